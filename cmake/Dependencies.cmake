@@ -1,0 +1,37 @@
+# Finds the third-party libraries (Debian packages of deps/debian-packages.txt) and wraps the ones
+# without CMake targets into imported targets named dep::<name>.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(TBB CONFIG REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+find_package(spdlog CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+if(SR_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()
+
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+add_library(dep::epoxy ALIAS PkgConfig::EPOXY)
+add_library(dep::bullet ALIAS PkgConfig::BULLET)
+add_library(dep::imgui ALIAS PkgConfig::IMGUI)
+add_library(dep::stb ALIAS PkgConfig::STB)
+add_library(dep::sodium ALIAS PkgConfig::SODIUM)
+
+# Recast/Detour ship neither a CMake config nor a .pc file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+foreach(lib Recast Detour DetourCrowd DetourTileCache DebugUtils)
+  find_library(RECAST_${lib}_LIBRARY ${lib} REQUIRED)
+  add_library(dep::${lib} UNKNOWN IMPORTED)
+  set_target_properties(dep::${lib} PROPERTIES IMPORTED_LOCATION ${RECAST_${lib}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${RECAST_INCLUDE_DIR})
+endforeach()
+set_property(TARGET dep::DetourCrowd APPEND PROPERTY INTERFACE_LINK_LIBRARIES dep::Detour)

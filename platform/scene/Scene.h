@@ -1,0 +1,183 @@
+#pragma once
+// Scene: owns every GameObject (and through them every component), runs the lifecycle and the frame
+// phases, holds per-scene services (physics world, tween manager, ...). Frame thread only.
+//
+// Frame phases, called in this order by the frame loop (platform/app):
+//   RunStarts() -> [RunFixedStep() x 0..n] -> RunUpdate() -> RunCoroutines() -> RunHooks(Tweens)
+//   -> RunLateUpdate() -> RunHooks(Render) -> RunEndOfFrame()
+// Structural changes are deferred: components created during a frame join the update walk at the
+// next frame's RunStarts(); Destroy() takes effect in RunEndOfFrame().
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/Coroutine.h"
+#include "platform/scene/GameObject.h"
+
+namespace engine {
+
+// Points of the frame where engine systems plug in (see the order above).
+enum class FramePhase {
+    BeforeFixedStep,  // each physics step, before components' FixedUpdate
+    FixedStep,        // each physics step, after FixedUpdate: the simulation and its callbacks
+    AfterUpdate,      // after Update, before coroutines
+    Tweens,           // after coroutines
+    AfterLateUpdate,  // after LateUpdate (camera-dependent work, cone meshes)
+    Render,           // drawing
+    Count
+};
+
+// Base of per-scene services created by Scene::Service<T>(). Destroyed after every object.
+class SceneService {
+public:
+    virtual ~SceneService() = default;
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // ---- objects ----
+    // Creates an active object at the root (or under parent, keeping local identity placement).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Destroys an object (and its sub-tree) or a component at the end of the frame.
+    void Destroy(Object* target);
+    // Same, after `delaySeconds` of scaled time.
+    void Destroy(Object* target, float delaySeconds);
+    const std::vector<Transform*>& Roots() const { return _roots; }
+    std::size_t ObjectCount() const { return _objects.size(); }
+
+    // ---- search (active objects only unless includeInactive) ----
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (Component* c : _allComponents)
+            if (auto* t = dynamic_cast<T*>(c); t && Visible(*c, includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : _allComponents)
+            if (auto* t = dynamic_cast<T*>(c); t && Visible(*c, includeInactive)) out.push_back(t);
+        return out;
+    }
+    // Object by name ("A/B" = path from a root) among active objects, or null.
+    GameObject* Find(std::string_view nameOrPath) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+
+    // ---- construction batches (prefab instantiation, scene loading) ----
+    // While a batch is open, Awake/OnEnable of new components wait; EndConstruction runs them over
+    // the new objects depth-first (stable-sorted by execution order).
+    void BeginConstruction();
+    void EndConstruction();
+
+    // ---- frame phases ----
+    void RunStarts();
+    void RunFixedStep();
+    void RunUpdate();
+    void RunCoroutines();
+    void RunLateUpdate();
+    void RunEndOfFrame();
+    void RunHooks(FramePhase phase);
+    // Lifecycle notifications to every active component.
+    void NotifyPause(bool paused);
+    void NotifyFocus(bool focused);
+    void NotifyQuit();
+
+    // ---- hooks and services ----
+    using HookId = std::uint64_t;
+    HookId AddHook(FramePhase phase, std::function<void()> fn, int order = 0);
+    void RemoveHook(HookId id);
+    template <class T>
+    T& Service() {
+        auto it = _services.find(typeid(T));
+        if (it != _services.end()) return static_cast<T&>(*it->second);
+        auto service = std::make_unique<T>(*this);
+        T& ref = *service;
+        _services.emplace(typeid(T), std::move(service));
+        _serviceOrder.push_back(typeid(T));
+        return ref;
+    }
+    template <class T>
+    T* FindService() const {
+        auto it = _services.find(typeid(T));
+        return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // ---- coroutines (used by Component) ----
+    CoroutineId StartCoroutine(Component& owner, Coroutine routine);
+    void StopCoroutine(CoroutineId id);
+    void StopCoroutines(const Component& owner);
+    std::size_t RunningCoroutineCount() const;
+
+    // The scene whose frame is running (set by the frame loop; tests may set it). May be null.
+    static Scene* Current() { return s_current; }
+    static void SetCurrent(Scene* scene) { s_current = scene; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    struct CoroutineSlot;
+    struct Hook {
+        HookId id;
+        int order;
+        std::function<void()> fn;
+    };
+    struct DelayedDestroy {
+        ObjectId target;
+        float time;
+    };
+
+    static bool Visible(const Component& c, bool includeInactive);
+    void OnComponentAttached(Component& c);
+    void OnObjectActivationChanged(GameObject& go, bool wasActive);
+    void ActivateComponent(Component& c);
+    void DeactivateComponent(Component& c);
+    void QueueStart(Component& c);
+    void DestroyNow(GameObject& go);
+    void DestroyComponentNow(Component& c);
+    void FinishDestroyedObject(GameObject& go);
+    void ProcessDestroyQueue();
+    void CompactLists();
+    bool ResumeIfReady(CoroutineSlot& slot, bool endOfFrame);
+    void KillCoroutine(CoroutineSlot& slot);
+    template <class F>
+    void ForEachUpdatable(F&& fn);
+
+    std::vector<std::unique_ptr<GameObject>> _objects;
+    std::vector<Transform*> _roots;
+    std::vector<Component*> _allComponents;  // creation order; nulls compacted at end of frame
+    std::vector<Component*> _behaviours;     // update walk, sorted by (execution order, creation)
+    std::vector<Component*> _pendingBehaviours;
+    std::vector<Component*> _startQueue;
+    std::vector<Component*> _pendingAwake;   // during construction batches
+    std::vector<Object*> _destroyQueue;
+    std::vector<DelayedDestroy> _delayedDestroys;
+    std::vector<std::unique_ptr<CoroutineSlot>> _coroutines;
+    std::vector<Hook> _hooks[static_cast<int>(FramePhase::Count)];
+    std::unordered_map<std::type_index, std::unique_ptr<SceneService>> _services;
+    std::vector<std::type_index> _serviceOrder;
+    std::uint64_t _nextSequence = 1;
+    CoroutineId _nextCoroutineId = 1;
+    HookId _nextHookId = 1;
+    int _constructionDepth = 0;
+    bool _listsDirty = false;
+    bool _tearingDown = false;
+    static inline Scene* s_current = nullptr;
+};
+
+// Shortcuts through the owning scene.
+void Destroy(Object* target);                      // via the target's scene
+void Destroy(Object* target, float delaySeconds);
+inline Scene& Component::scene() const { return _owner->scene(); }
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+
+namespace engine {
+
+void Transform::SetLocalPosition(const Vector3& p) {
+    _localPosition = p;
+    Touch();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+    _localRotation = glm::normalize(q);
+    Touch();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+    _localScale = s;
+    Touch();
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    const Matrix4x4 local = TRS(_localPosition, _localRotation, _localScale);
+    return _parent ? _parent->LocalToWorldMatrix() * local : local;
+}
+
+Matrix4x4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+Vector3 Transform::Position() const {
+    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+}
+
+void Transform::SetPosition(const Vector3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
+
+Quaternion Transform::Rotation() const {
+    return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    SetLocalRotation(_parent ? glm::inverse(_parent->Rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
+
+void Transform::Translate(const Vector3& delta, Space space) {
+    SetPosition(Position() + (space == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(const Vector3& eulerDegrees, Space space) {
+    const Quaternion q = Euler(eulerDegrees);
+    if (space == Space::Self) SetLocalRotation(_localRotation * q);
+    else SetRotation(q * Rotation());
+}
+
+void Transform::RotateAround(const Vector3& point, const Vector3& axisIn, float degrees) {
+    const Quaternion q = AngleAxis(degrees, axisIn);
+    SetPosition(point + q * (Position() - point));
+    SetRotation(q * Rotation());
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
+    const Vector3 forward = worldPoint - Position();
+    if (SqrMagnitude(forward) > 0.0f) SetRotation(LookRotation(forward, worldUp));
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const { return MultiplyPoint(LocalToWorldMatrix(), p); }
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const { return MultiplyPoint(WorldToLocalMatrix(), p); }
+Vector3 Transform::TransformDirection(const Vector3& d) const { return Rotation() * d; }
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(Rotation()) * d; }
+Vector3 Transform::TransformVector(const Vector3& v) const { return MultiplyVector(LocalToWorldMatrix(), v); }
+Vector3 Transform::InverseTransformVector(const Vector3& v) const {
+    return MultiplyVector(WorldToLocalMatrix(), v);
+}
+
+void Transform::DetachFromParent() {
+    auto& list = _parent ? _parent->_children : _owner->scene()._roots;
+    std::erase(list, this);
+    _parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == _parent) return;
+    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+    const bool wasActive = _owner->ActiveInHierarchy();
+    const Vector3 worldPos = Position();
+    const Quaternion worldRot = Rotation();
+    const Vector3 worldScale = LossyScale();
+    DetachFromParent();
+    _parent = parent;
+    (parent ? parent->_children : _owner->scene()._roots).push_back(this);
+    if (worldPositionStays) {
+        _localPosition = parent ? parent->InverseTransformPoint(worldPos) : worldPos;
+        _localRotation = parent ? glm::normalize(glm::inverse(parent->Rotation()) * worldRot) : worldRot;
+        const Vector3 ps = parent ? parent->LossyScale() : Vector3(1);
+        _localScale = Vector3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                              ps.z != 0 ? worldScale.z / ps.z : 0);
+    }
+    Touch();
+    _owner->scene().OnObjectActivationChanged(*_owner, wasActive);
+}
+
+Transform& Transform::Root() {
+    Transform* t = this;
+    while (t->_parent) t = t->_parent;
+    return *t;
+}
+
+int Transform::SiblingIndex() const {
+    const auto& list = _parent ? _parent->_children : _owner->scene()._roots;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? 0 : static_cast<int>(it - list.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto& list = _parent ? _parent->_children : _owner->scene()._roots;
+    std::erase(list, this);
+    const auto clamped = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(clamped), this);
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->_parent)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : current->_children)
+            if (c->_owner->Name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(current);
+}
+
+std::uint64_t Transform::HierarchyVersion() const {
+    std::uint64_t v = 0;
+    for (const Transform* t = this; t; t = t->_parent) v = std::max(v, t->_version);
+    return v;
+}
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# build.sh <build-dir> [cmake args...]: configures (once) and builds the project.
+set -euo pipefail
+root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=$1; shift
+jobs=$(nproc 2>/dev/null || echo 2)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$root_dir" -B "$build_dir" "${launcher[@]}" "$@" >/dev/null
+cmake --build "$build_dir" -j "$jobs"
