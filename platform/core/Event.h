@@ -12,6 +12,7 @@
 //   scope (safe if the event is gone first).
 // - Handlers must not destroy the Event they are called from.
 #include <cstdint>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -105,11 +106,11 @@ public:
     }
 
 private:
-    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    using Key = std::array<std::uint64_t, 2>;
     template <class M>
     static Key KeyOf(M method) {
         static_assert(sizeof(M) <= sizeof(Key));
-        Key k{0, 0};
+        Key k{};
         std::memcpy(&k, &method, sizeof(M));
         return k;
     }
