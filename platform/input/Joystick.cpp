@@ -88,3 +88,10 @@ void Joystick::VisitFields(FieldVisitor& v) {
 }
 
 }  // namespace engine
+
+#include "platform/input/Register.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace engine {
+void RegisterInputComponents() { ComponentRegistry::Register<Joystick>("Joystick"); }
+}  // namespace engine
