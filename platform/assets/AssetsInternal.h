@@ -1,0 +1,99 @@
+#pragma once
+// Internal to platform/assets: the parsed form of object-tree files. Never included by public headers
+// (it carries nlohmann-json).
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Prefab.h"
+#include "platform/core/Math.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace engine {
+
+namespace assets {
+
+using Json = nlohmann::json;
+
+// Object properties a file may set (absent ones keep what the object already has).
+struct ObjectProps {
+    std::optional<std::string> name, tag;
+    std::optional<int> layer;
+    std::optional<bool> active;
+    std::optional<Vector3> position, scale;
+    std::optional<Quaternion> rotation;
+};
+
+// A component of an object, or one component's block inside an override.
+struct ComponentNode {
+    const ComponentTypeInfo* type = nullptr;
+    const Json* fields = nullptr;  // the JSON object holding the field values
+    std::optional<bool> enabled;
+    std::string path;              // JSON path of `fields`
+};
+
+struct OverrideNode {
+    std::string target;  // object path inside the instance ("" = its root)
+    std::string path;    // JSON path of the override block
+    std::optional<ObjectProps> props;
+    std::vector<ComponentNode> components;
+};
+
+struct ObjectNode {
+    std::string path;  // JSON path of this object
+    ObjectProps props;
+    std::vector<ComponentNode> components;
+    std::vector<ObjectNode> children;
+    std::shared_ptr<Prefab> prefab;  // set for a prefab instance
+    std::vector<OverrideNode> overrides;
+};
+
+// Names of the component-block keys that are not fields.
+inline constexpr std::string_view TypeKey = "type";
+inline constexpr std::string_view EnabledKey = "enabled";
+
+// Text of a JSON path step ("name" after a dot, or ["odd key"] when not a plain identifier).
+std::string KeyStep(std::string_view parentPath, std::string_view key);
+std::string IndexStep(std::string_view parentPath, std::size_t index);
+// "a string", "a number", ... for messages.
+std::string Describe(const Json& j);
+
+}  // namespace assets
+
+struct AssetDatabase::Impl {
+    std::filesystem::path root;
+    std::unordered_map<std::string, std::shared_ptr<Prefab>> prefabs;
+    std::unordered_map<std::string, std::shared_ptr<Prefab>> scenes;
+    struct DataEntry {
+        std::type_index type;
+        std::shared_ptr<void> asset;
+    };
+    std::unordered_map<std::string, DataEntry> data;
+    std::vector<std::string> loading;  // files being parsed (finds prefabs that include themselves)
+
+    // Normalised cache key of a relative path; throws when it is empty, absolute or leaves the root.
+    std::string Key(std::string_view path, std::string_view fromFile, std::string_view fromPath) const;
+    std::string ReadFile(const std::string& key) const;
+    std::shared_ptr<Prefab> LoadTree(std::string_view path, bool scene, std::string_view fromFile,
+                                     std::string_view fromPath, const std::shared_ptr<Impl>& self);
+    std::shared_ptr<Prefab> ParseTree(std::string name, std::string_view text, bool scene,
+                                      const std::shared_ptr<Impl>& self);
+    std::shared_ptr<void> LoadData(std::string_view path, const AssetType& type, std::string_view fromFile,
+                                   std::string_view fromPath, const std::shared_ptr<Impl>& self);
+};
+
+struct Prefab::Impl {
+    std::string path;
+    bool isScene = false;
+    assets::Json document;
+    std::vector<assets::ObjectNode> roots;
+    std::string rootName;
+    std::weak_ptr<AssetDatabase::Impl> db;  // for the asset references of its fields
+};
+
+}  // namespace engine

@@ -1,0 +1,439 @@
+#include "platform/assets/JsonFieldReader.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
+
+namespace engine::assets {
+
+std::string DemangledName(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && d ? std::string(d.get()) : std::string(mangled);
+}
+
+namespace {
+
+bool IsIdentifier(std::string_view key) {
+    if (key.empty() || std::isdigit(static_cast<unsigned char>(key[0]))) return false;
+    return std::all_of(key.begin(), key.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "#RRGGBB" or "#RRGGBBAA"; false when the text is neither.
+bool ParseHexColor(const std::string& text, Color& out) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
+    float channels[4] = {1, 1, 1, 1};
+    for (std::size_t i = 1, c = 0; i < text.size(); i += 2, ++c) {
+        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        channels[c] = static_cast<float>(hi * 16 + lo) / 255.0f;
+    }
+    out = Color(channels[0], channels[1], channels[2], channels[3]);
+    return true;
+}
+
+// A curve tangent: a number, or "Infinity"/"-Infinity" for a step.
+bool ReadTangent(const Json& j, float& out) {
+    if (j.is_number()) {
+        out = j.get<float>();
+        return true;
+    }
+    if (j.is_string()) {
+        const auto& s = j.get_ref<const std::string&>();
+        if (s == "Infinity") out = std::numeric_limits<float>::infinity();
+        else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string KeyStep(std::string_view parentPath, std::string_view key) {
+    std::string out(parentPath);
+    if (IsIdentifier(key)) {
+        if (!out.empty()) out += '.';
+        out += key;
+    } else {
+        out += "[\"";
+        out += key;
+        out += "\"]";
+    }
+    return out;
+}
+
+std::string IndexStep(std::string_view parentPath, std::size_t index) {
+    return std::string(parentPath) + "[" + std::to_string(index) + "]";
+}
+
+std::string Describe(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case Json::value_t::string: return "the string \"" + j.get<std::string>() + "\"";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "the number " + j.dump();
+        case Json::value_t::array: return "an array of " + std::to_string(j.size());
+        case Json::value_t::object: return "an object";
+        default: return "an unsupported value";
+    }
+}
+
+// ---------------------------------------------------------------- frames and paths
+
+void JsonFieldReader::Begin(const Json& object, const std::string& file, std::string_view basePath,
+                            const ReferenceRoots* refs, std::string_view what,
+                            std::initializer_list<std::string_view> reserved) {
+    _file = &file;
+    _basePath = basePath;
+    _what = what;
+    _refs = refs;
+    _frames.clear();
+    _consumed.clear();
+    if (!object.is_object())
+        throw AssetError(file, std::string(basePath), "expected an object of fields, got " + Describe(object));
+    _frames.push_back(Frame{&object, false, 0, 0, {}});
+    for (std::string_view key : reserved)
+        if (auto it = object.find(key); it != object.end()) _consumed.push_back(&*it);
+}
+
+void JsonFieldReader::Finish() {
+    CheckUnknownKeys(_frames.front(), _what);
+    _frames.clear();
+}
+
+const Json* JsonFieldReader::Take(std::string_view name, Step& leaf) {
+    Frame& f = _frames.back();
+    if (f.isArray) {
+        leaf = Step{{}, f.next, Step::Index};
+        if (f.next >= f.node->size()) Fail(leaf, "array visited past its end");
+        return &(*f.node)[f.next++];
+    }
+    leaf = Step{name, 0, Step::Key};
+    auto it = f.node->find(name);
+    if (it == f.node->end()) return nullptr;
+    const Json* v = &*it;
+    if (std::find(_consumed.begin() + static_cast<std::ptrdiff_t>(f.consumedStart), _consumed.end(), v) ==
+        _consumed.end())
+        _consumed.push_back(v);
+    return v;
+}
+
+void JsonFieldReader::CheckUnknownKeys(const Frame& frame, std::string_view what) const {
+    const std::size_t asked = _consumed.size() - frame.consumedStart;
+    if (asked == frame.node->size()) return;
+    for (auto it = frame.node->begin(); it != frame.node->end(); ++it) {
+        const Json* v = &*it;
+        if (std::find(_consumed.begin() + static_cast<std::ptrdiff_t>(frame.consumedStart), _consumed.end(), v) !=
+            _consumed.end())
+            continue;
+        std::string path = PathOf(Step{});
+        throw AssetError(*_file, KeyStep(path, it.key()),
+                         "unknown field '" + it.key() + "' (not a designer field of " + std::string(what) + ")");
+    }
+}
+
+std::string JsonFieldReader::PathOf(const Step& leaf) const {
+    std::string path(_basePath);
+    auto add = [&](const Step& s) {
+        if (s.kind == Step::Key) path = KeyStep(path, s.key);
+        else if (s.kind == Step::Index) path = IndexStep(path, s.index);
+    };
+    for (std::size_t i = 1; i < _frames.size(); ++i) add(_frames[i].step);
+    add(leaf);
+    return path;
+}
+
+void JsonFieldReader::Fail(const Step& leaf, std::string problem) const {
+    throw AssetError(*_file, PathOf(leaf), std::move(problem));
+}
+
+// ---------------------------------------------------------------- scalar kinds
+
+void JsonFieldReader::Value(std::string_view name, bool& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (!j->is_boolean()) Fail(leaf, "expected true or false, got " + Describe(*j));
+    v = j->get<bool>();
+}
+
+void JsonFieldReader::Value(std::string_view name, int& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (!j->is_number()) Fail(leaf, "expected a whole number, got " + Describe(*j));
+    const double d = j->get<double>();
+    const bool whole = j->is_number_integer() || std::floor(d) == d;
+    if (!whole) Fail(leaf, "expected a whole number, got " + Describe(*j));
+    if (j->is_number_unsigned() ? j->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                                : (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()))
+        Fail(leaf, "expected a whole number in the int range, got " + Describe(*j));
+    v = j->is_number_integer() ? static_cast<int>(j->get<std::int64_t>()) : static_cast<int>(d);
+}
+
+void JsonFieldReader::Value(std::string_view name, float& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (!j->is_number()) Fail(leaf, "expected a number, got " + Describe(*j));
+    v = j->get<float>();
+}
+
+void JsonFieldReader::Value(std::string_view name, double& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (!j->is_number()) Fail(leaf, "expected a number, got " + Describe(*j));
+    v = j->get<double>();
+}
+
+void JsonFieldReader::Value(std::string_view name, std::string& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (!j->is_string()) Fail(leaf, "expected a string, got " + Describe(*j));
+    v = j->get<std::string>();
+}
+
+void JsonFieldReader::ReadNumbers(const Json& j, const Step& leaf, float* out, std::size_t n,
+                                  std::string_view expected) const {
+    if (!j.is_array() || j.size() != n) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(j));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!j[i].is_number())
+            Fail(leaf, "expected " + std::string(expected) + ", element " + std::to_string(i) + " is " +
+                           Describe(j[i]));
+        out[i] = j[i].get<float>();
+    }
+}
+
+void JsonFieldReader::Value(std::string_view name, Vector2& v) {
+    Step leaf;
+    if (const Json* j = Take(name, leaf)) ReadNumbers(*j, leaf, &v.x, 2, "[x, y]");
+}
+
+void JsonFieldReader::Value(std::string_view name, Vector3& v) {
+    Step leaf;
+    if (const Json* j = Take(name, leaf)) ReadNumbers(*j, leaf, &v.x, 3, "[x, y, z]");
+}
+
+void JsonFieldReader::Value(std::string_view name, Vector4& v) {
+    Step leaf;
+    if (const Json* j = Take(name, leaf)) ReadNumbers(*j, leaf, &v.x, 4, "[x, y, z, w]");
+}
+
+void JsonFieldReader::Value(std::string_view name, Quaternion& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    float e[3];
+    ReadNumbers(*j, leaf, e, 3, "[x, y, z] Euler angles in degrees");
+    v = Euler(Vector3(e[0], e[1], e[2]));
+}
+
+void JsonFieldReader::Value(std::string_view name, Color& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    static constexpr std::string_view expected = "a colour [r, g, b, a] (0..1) or \"#RRGGBB\" / \"#RRGGBBAA\"";
+    if (j->is_string()) {
+        if (!ParseHexColor(j->get_ref<const std::string&>(), v))
+            Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
+        return;
+    }
+    float c[4] = {1, 1, 1, 1};
+    if (j->is_array() && j->size() == 3) ReadNumbers(*j, leaf, c, 3, expected);
+    else ReadNumbers(*j, leaf, c, 4, expected);
+    v = Color(c[0], c[1], c[2], c[3]);
+}
+
+void JsonFieldReader::Value(std::string_view name, AnimationCurve& v) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    static constexpr std::string_view expected = "a curve {\"keys\": [[time, value, inTangent, outTangent], ...]}";
+    if (!j->is_object()) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
+    for (auto it = j->begin(); it != j->end(); ++it)
+        if (it.key() != "keys") Fail(leaf, "unknown key '" + it.key() + "' in a curve; expected " + std::string(expected));
+    auto keys = j->find("keys");
+    if (keys == j->end() || !keys->is_array()) Fail(leaf, "expected " + std::string(expected));
+    std::vector<Keyframe> frames;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const Json& k = (*keys)[i];
+        const std::string where = "key " + std::to_string(i) + " of the curve: ";
+        if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+            Fail(leaf, where + "expected [time, value] or [time, value, inTangent, outTangent], got " + Describe(k));
+        if (!k[0].is_number() || !k[1].is_number()) Fail(leaf, where + "time and value must be numbers");
+        Keyframe key{k[0].get<float>(), k[1].get<float>(), 0, 0};
+        if (k.size() == 4 && (!ReadTangent(k[2], key.inTangent) || !ReadTangent(k[3], key.outTangent)))
+            Fail(leaf, where + "tangents must be numbers or \"Infinity\" / \"-Infinity\"");
+        frames.push_back(key);
+    }
+    v = AnimationCurve(std::move(frames));
+}
+
+void JsonFieldReader::Enum(std::string_view name, int& v, std::span<const EnumEntry> entries) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    std::string names;
+    for (const EnumEntry& e : entries) names += (names.empty() ? "" : ", ") + std::string(e.name);
+    if (!j->is_string()) Fail(leaf, "expected one of the names " + names + ", got " + Describe(*j));
+    const auto& text = j->get_ref<const std::string&>();
+    for (const EnumEntry& e : entries)
+        if (text == e.name) {
+            v = e.value;
+            return;
+        }
+    Fail(leaf, "unknown value '" + text + "'; expected one of " + names);
+}
+
+// ---------------------------------------------------------------- references
+
+GameObject* JsonFieldReader::ResolvePath(const std::string& path) const {
+    if (!_refs->isScene) {
+        if (path.empty() || path == ".") return _refs->root;
+        Transform* t = _refs->root->transform().Find(path);
+        return t ? &t->gameObject() : nullptr;
+    }
+    const auto slash = path.find('/');
+    const std::string_view rootName = std::string_view(path).substr(0, slash);
+    for (GameObject* root : _refs->roots)
+        if (root->Name() == rootName) {
+            if (slash == std::string::npos) return root;
+            if (Transform* t = root->transform().Find(std::string_view(path).substr(slash + 1)))
+                return &t->gameObject();
+        }
+    return nullptr;
+}
+
+void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const ReferenceType& type) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (j->is_null()) {
+        target = {};
+        return;
+    }
+    if (!_refs) Fail(leaf, "object references are not possible here (this asset has no objects)");
+    static constexpr std::string_view expected =
+        "a reference: a path string or {\"ref\": \"Path/From/Root\", \"component\": \"TypeName\"}";
+    std::string path, componentName;
+    if (j->is_string()) {
+        path = j->get<std::string>();
+    } else if (j->is_object()) {
+        for (auto it = j->begin(); it != j->end(); ++it) {
+            if ((it.key() != "ref" && it.key() != "component") || !it->is_string())
+                Fail(leaf, "expected " + std::string(expected) + "; bad key '" + it.key() + "'");
+        }
+        if (!j->contains("ref")) Fail(leaf, "expected " + std::string(expected) + "; \"ref\" is missing");
+        path = (*j)["ref"].get<std::string>();
+        if (j->contains("component")) componentName = (*j)["component"].get<std::string>();
+    } else {
+        Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
+    }
+    const std::string fieldType = DemangledName(type.typeName);
+    GameObject* go = ResolvePath(path);
+    if (!go) {
+        Fail(leaf, "reference '" + path + "' does not resolve: no object at that path from the " +
+                       (_refs->isScene ? "scene's root objects" : "prefab's root"));
+    }
+    Object* resolved = type.resolve(*go);
+    if (componentName.empty()) {
+        if (!resolved) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + fieldType);
+        target = resolved->Id();
+        return;
+    }
+    const ComponentTypeInfo* info = ComponentRegistry::Find(componentName);
+    if (!info) Fail(leaf, "unknown component type '" + componentName + "' in a reference");
+    Component* named = nullptr;
+    for (const auto& c : go->Components())
+        if (std::type_index(typeid(*c)) == info->type && !c->IsDestroying()) {
+            named = c.get();
+            break;
+        }
+    if (!named) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + componentName);
+    // The field's type can only be checked through its first match on the object.
+    if (resolved != named)
+        Fail(leaf, "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType +
+                       " (or not the first " + fieldType + " on that object)");
+    target = named->Id();
+}
+
+void JsonFieldReader::Asset(std::string_view name, std::string& path, std::shared_ptr<void>& asset,
+                            const AssetType& type) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (j->is_null()) {
+        path.clear();
+        asset.reset();
+        return;
+    }
+    if (!j->is_string()) Fail(leaf, "expected a path to an asset file (a string), got " + Describe(*j));
+    if (!_db) Fail(leaf, "asset references need the asset database, which is gone");
+    asset = _db->LoadData(j->get_ref<const std::string&>(), type, *_file, PathOf(leaf), _db);
+    path = j->get<std::string>();
+}
+
+void JsonFieldReader::PrefabAsset(std::string_view name, std::string& path, std::shared_ptr<Prefab>& prefab) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return;
+    if (j->is_null()) {
+        path.clear();
+        prefab.reset();
+        return;
+    }
+    if (!j->is_string()) Fail(leaf, "expected a path to a prefab file (a string), got " + Describe(*j));
+    if (!_db) Fail(leaf, "prefab references need the asset database, which is gone");
+    prefab = _db->LoadTree(j->get_ref<const std::string&>(), false, *_file, PathOf(leaf), _db);
+    path = j->get<std::string>();
+}
+
+// ---------------------------------------------------------------- records and arrays
+
+bool JsonFieldReader::BeginRecord(std::string_view name) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return false;
+    if (!j->is_object()) Fail(leaf, "expected an object (a record of fields), got " + Describe(*j));
+    _frames.push_back(Frame{j, false, 0, _consumed.size(), leaf});
+    return true;
+}
+
+void JsonFieldReader::EndRecord() {
+    CheckUnknownKeys(_frames.back(), "this record");
+    _consumed.resize(_frames.back().consumedStart);
+    _frames.pop_back();
+}
+
+std::size_t JsonFieldReader::BeginArray(std::string_view name, std::size_t) {
+    Step leaf;
+    const Json* j = Take(name, leaf);
+    if (!j) return static_cast<std::size_t>(-1);
+    if (!j->is_array()) Fail(leaf, "expected an array, got " + Describe(*j));
+    _frames.push_back(Frame{j, true, 0, _consumed.size(), leaf});
+    return j->size();
+}
+
+void JsonFieldReader::EndArray() { _frames.pop_back(); }
+
+}  // namespace engine::assets

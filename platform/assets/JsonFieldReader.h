@@ -1,0 +1,96 @@
+#pragma once
+// Internal to platform/assets: the FieldVisitor that fills designer fields from a JSON object and
+// reports every mismatch as an AssetError with the file and the JSON path.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets/AssetsInternal.h"
+#include "platform/scene/Fields.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::assets {
+
+// Where reference paths of one asset start.
+struct ReferenceRoots {
+    bool isScene = false;
+    GameObject* root = nullptr;       // prefab: "" is this object
+    std::vector<GameObject*> roots;   // scene: the first name picks one of these
+};
+
+class JsonFieldReader final : public FieldVisitor {
+public:
+    explicit JsonFieldReader(std::shared_ptr<AssetDatabase::Impl> db = nullptr) : _db(std::move(db)) {}
+    void SetDatabase(std::shared_ptr<AssetDatabase::Impl> db) { _db = std::move(db); }
+
+    // Reads `object` through visit(*this), then fails on keys nobody asked for (except `reserved`).
+    // refs is null where references make no sense (data assets). what names the thing for messages.
+    template <class F>
+    void Read(const Json& object, const std::string& file, std::string_view basePath, const ReferenceRoots* refs,
+              std::string_view what, std::initializer_list<std::string_view> reserved, F&& visit) {
+        Begin(object, file, basePath, refs, what, reserved);
+        visit(static_cast<FieldVisitor&>(*this));
+        Finish();
+    }
+
+    void Value(std::string_view name, bool& v) override;
+    void Value(std::string_view name, int& v) override;
+    void Value(std::string_view name, float& v) override;
+    void Value(std::string_view name, double& v) override;
+    void Value(std::string_view name, std::string& v) override;
+    void Value(std::string_view name, Vector2& v) override;
+    void Value(std::string_view name, Vector3& v) override;
+    void Value(std::string_view name, Vector4& v) override;
+    void Value(std::string_view name, Quaternion& v) override;
+    void Value(std::string_view name, Color& v) override;
+    void Value(std::string_view name, AnimationCurve& v) override;
+    void Enum(std::string_view name, int& v, std::span<const EnumEntry> entries) override;
+    void Reference(std::string_view name, ObjectId& target, const ReferenceType& type) override;
+    void Asset(std::string_view name, std::string& path, std::shared_ptr<void>& asset, const AssetType& type) override;
+    void PrefabAsset(std::string_view name, std::string& path, std::shared_ptr<Prefab>& prefab) override;
+    bool BeginRecord(std::string_view name) override;
+    void EndRecord() override;
+    std::size_t BeginArray(std::string_view name, std::size_t currentSize) override;
+    void EndArray() override;
+
+private:
+    struct Step {
+        std::string_view key;
+        std::size_t index = 0;
+        enum Kind { None, Key, Index } kind = None;
+    };
+    struct Frame {
+        const Json* node;
+        bool isArray;
+        std::size_t next;           // next array element
+        std::size_t consumedStart;  // this frame's share of _consumed
+        Step step;                  // how the parent reached it
+    };
+
+    void Begin(const Json& object, const std::string& file, std::string_view basePath, const ReferenceRoots* refs,
+               std::string_view what, std::initializer_list<std::string_view> reserved);
+    void Finish();
+    const Json* Take(std::string_view name, Step& leaf);
+    void CheckUnknownKeys(const Frame& frame, std::string_view what) const;
+    std::string PathOf(const Step& leaf) const;
+    [[noreturn]] void Fail(const Step& leaf, std::string problem) const;
+    void ReadNumbers(const Json& j, const Step& leaf, float* out, std::size_t n, std::string_view expected) const;
+    GameObject* ResolvePath(const std::string& path) const;
+
+    std::shared_ptr<AssetDatabase::Impl> _db;
+    const std::string* _file = nullptr;
+    std::string_view _basePath;
+    std::string_view _what;
+    const ReferenceRoots* _refs = nullptr;
+    std::vector<Frame> _frames;
+    std::vector<const Json*> _consumed;
+};
+
+// Readable C++ type name for messages.
+std::string DemangledName(const char* mangled);
+
+}  // namespace engine::assets
