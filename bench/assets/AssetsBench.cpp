@@ -1,0 +1,98 @@
+// Scene-model costs the game pays every frame or every spawn:
+// - instantiate + destroy of a 20-object prefab (goal <= 20 us per pair),
+// - the frame update of 10,000 components (goal <= 20 ns per component),
+// - raising an event with 8 subscribers (goal <= 50 ns).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/assets/Instantiate.h"
+#include "platform/core/Event.h"
+#include "platform/scene/ComponentRegistry.h"
+
+using namespace engine;
+
+namespace {
+
+class Spinner : public Component {
+public:
+    float _speed = 1;
+    int _hits = 0;
+    Handle<Transform> _target;
+    void VisitFields(FieldVisitor& v) override {
+        v.Field("_speed", _speed);
+        v.Field("_hits", _hits);
+        v.Field("_target", _target);
+    }
+    void Update() override { _angle += _speed; }
+    float _angle = 0;
+};
+
+// A root with four limbs of four objects each, plus three loose children: 20 objects.
+std::string TwentyObjectPrefab() {
+    std::string limbs;
+    for (int l = 0; l < 4; ++l) {
+        std::string chain = R"({"name": "L3", "components": [{"type": "Spinner", "_speed": 3}]})";
+        for (int d = 2; d >= 0; --d)
+            chain = R"({"name": "L)" + std::to_string(d) + R"(", "position": [0, 1, 0], "components": [{"type": "Spinner"}], "children": [)" +
+                    chain + "]}";
+        limbs += (l ? "," : "") + chain;
+    }
+    return R"({"name": "Root", "components": [{"type": "Spinner", "_speed": 2, "_target": "L0/L1"}], "children": [)" + limbs +
+           R"(, {"name": "A"}, {"name": "B", "components": [{"type": "Spinner", "_hits": 4}]}, {"name": "C"}]})";
+}
+
+void BM_InstantiateAndDestroy20ObjectPrefab(benchmark::State& state) {
+    ComponentRegistry::Register<Spinner>("Spinner");
+    AssetDatabase db;
+    auto prefab = db.PrefabFromText("bench.json", TwentyObjectPrefab());
+    Scene scene;
+    {
+        GameObject& probe = Instantiate(scene, *prefab);
+        int count = 0;
+        probe.WalkDepthFirst(true, [&](const GameObject&) { return ++count > 0; });
+        if (count != 20) state.SkipWithError("the prefab does not have 20 objects");
+        scene.Destroy(&probe);
+        scene.RunEndOfFrame();
+    }
+    for (auto _ : state) {
+        GameObject& go = Instantiate(scene, *prefab);
+        benchmark::DoNotOptimize(&go);
+        scene.Destroy(&go);
+        scene.RunEndOfFrame();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InstantiateAndDestroy20ObjectPrefab)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameUpdate10000Components(benchmark::State& state) {
+    Scene scene;
+    for (int i = 0; i < 10000; ++i) scene.CreateObject("S").AddComponent<Spinner>();
+    scene.RunStarts();
+    for (auto _ : state) scene.RunUpdate();
+    state.SetItemsProcessed(state.iterations() * 10000);  // items/s = components updated per second
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameUpdate10000Components)->Unit(benchmark::kMicrosecond);
+
+struct Listener {
+    long long sum = 0;
+    void On(int v) { sum += v; }
+};
+
+void BM_RaiseEventWith8Subscribers(benchmark::State& state) {
+    Event<int> event;
+    Listener listeners[8];
+    for (auto& l : listeners) event.Subscribe(&l, &Listener::On);
+    int v = 0;
+    for (auto _ : state) {
+        event.Raise(++v);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(listeners[7].sum);
+}
+BENCHMARK(BM_RaiseEventWith8Subscribers);
+
+}  // namespace
