@@ -1,0 +1,107 @@
+#pragma once
+// PlayerPrefs: the process-wide persistent key-value store of player preferences (text, 32-bit
+// integer and 32-bit float entries, plus encrypted text entries), kept in one SQLite database file
+// in the game's data folder.
+//
+// Durability contract:
+// - Setters and deletions change the store in memory at once; reads always see them.
+// - Once Save() returns true, every value set (and every deletion made) before the call survives a
+//   process kill or a power loss: Save() commits one transaction to a write-ahead log that is synced
+//   to disk before it returns (WAL journal, synchronous FULL).
+// - Close() (the normal quit) writes whatever is pending; so does the end of the process when it
+//   exits normally without Close().
+// - A crash at any moment never leaves the store unreadable or half-written: a Save() is one
+//   transaction, so after a kill the file holds either everything of that Save() or nothing of it.
+// - Values set after the last successful Save() may be lost by a crash.
+//
+// Damaged files: when Open() finds a file that is not a valid preferences database (random bytes,
+// a truncated file, another program's database), it moves the file (and its -wal/-shm companions)
+// aside under a new name, never deleting anything, logs an error naming both paths, and starts with
+// an empty store.
+//
+// With no store open (before Open(), after Close(), or when the folder cannot be opened), the store
+// lives in memory only: reads and writes work, Save() returns false and logs why (once per period).
+//
+// Thread-safe (one mutex); the game calls it from the frame thread.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Raised by the encrypted-entry calls (no key configured, tampered or foreign entry).
+class PrefsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PlayerPrefs {
+public:
+    // Name of the database file inside the data folder.
+    static constexpr const char* FileName = "prefs.sqlite";
+
+    // The default data folder: $XDG_DATA_HOME/ShieldRun, else $HOME/.local/share/ShieldRun.
+    static std::filesystem::path DefaultDataFolder();
+
+    // Opens (creating when missing) the store in `dataFolder`, closing any store open before.
+    // Entries set in memory while no store was open are dropped (a warning says how many).
+    // Returns false when the folder or file cannot be used at all (the error is logged and the
+    // store stays in memory); a damaged file is moved aside and counts as success.
+    static bool Open(const std::filesystem::path& dataFolder);
+    // Writes what is pending and closes the file. Safe to call when nothing is open.
+    static void Close();
+    static bool IsOpen();
+    // Path of the open database file, empty when none is open.
+    static std::filesystem::path StorePath();
+
+    // Getters return `defaultValue` when the key is absent or holds an entry of another kind.
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    // Setters replace any entry under the key, whatever its kind.
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    // Writes every pending change to disk durably (see the contract above). Returns false (and
+    // logs the reason, keeping the changes pending for the next call) when nothing could be written.
+    static bool Save();
+
+    // ---- encrypted text entries (authenticated cipher, a fresh nonce per write) ----
+    // Both throw PrefsError when no encryption key is configured (see PrefsEncryption).
+    static void SetEncryptedString(std::string_view key, std::string_view value);
+    // Returns defaultValue when the key is absent or holds a plain entry; throws PrefsError when
+    // the entry was altered or written with another key.
+    static std::string GetEncryptedString(std::string_view key, std::string_view defaultValue = {});
+};
+
+// The store-encryption facility. It holds one 32-byte key in locked, wiped-on-release memory; the
+// key never appears in a log line or an error text. Thread-safe.
+class PrefsEncryption {
+public:
+    static constexpr std::size_t KeySize = 32;
+    // Environment variable and key-file name (inside the data folder) that configure the key, as
+    // 64 hexadecimal digits. The environment variable wins over the file.
+    static constexpr const char* EnvironmentVariable = "SHIELDRUN_PREFS_KEY";
+    static constexpr const char* KeyFileName = "prefs.key";
+
+    // Installs the key used by the encrypted-entry calls (replacing any earlier one).
+    static void SetCustomKey(std::span<const std::uint8_t, KeySize> key);
+    static void ClearKey();
+    static bool HasKey();
+
+    // Reads the configured key (environment first, then `dataFolder`/prefs.key) into `out`.
+    // Returns false when neither is set; throws PrefsError naming the source (never its content)
+    // when the setting is malformed.
+    static bool ReadConfiguredKey(const std::filesystem::path& dataFolder,
+                                  std::span<std::uint8_t, KeySize> out);
+    // Wipes a buffer that held key material.
+    static void Wipe(std::span<std::uint8_t> bytes);
+};
+
+}  // namespace engine
