@@ -1,0 +1,44 @@
+#pragma once
+// A decal projected along the object's +z onto the lit surfaces inside its box: x within
+// +/- OrthographicSize x AspectRatio, y within +/- OrthographicSize, z from NearClipPlane to
+// FarClipPlane (world units, the object's scale is ignored). The image is the material's texture
+// ("Splat" when none) tinted by the material's colour. Frame thread only.
+#include <memory>
+
+#include "platform/render/Material.h"
+#include "platform/scene/Component.h"
+
+namespace engine {
+
+class DecalProjector : public Component {
+public:
+    float OrthographicSize() const { return _orthographicSize; }
+    void SetOrthographicSize(float size) { _orthographicSize = std::max(0.0f, size); }
+    float AspectRatio() const { return _aspectRatio; }
+    float NearClipPlane() const { return _nearClipPlane; }
+    float FarClipPlane() const { return _farClipPlane; }
+    void SetClipPlanes(float nearPlane, float farPlane);
+
+    Material& GetMaterial();  // own copy on first use (like Renderer::GetMaterial)
+    std::shared_ptr<const Material> DrawMaterial() const;
+    void SetSharedMaterial(std::shared_ptr<Material> m) { _material = std::move(m); }
+
+    // World to the unit box (-0.5..0.5 on each axis) of the projection volume.
+    Matrix4x4 WorldToBoxMatrix() const;
+
+    // Designer fields: "_orthographicSize", "_aspectRatio", "_nearClipPlane", "_farClipPlane",
+    // "_material" (material asset), "_color" (tint when no material is given).
+    void VisitFields(FieldVisitor& v) override;
+
+private:
+    float _orthographicSize = 1.0f;
+    float _aspectRatio = 1.0f;
+    float _nearClipPlane = -0.5f;
+    float _farClipPlane = 3.0f;
+    AssetRef<Material> _materialAsset;
+    mutable std::shared_ptr<Material> _material;
+    bool _ownsMaterial = false;
+    Color _color{0.62f, 0.02f, 0.05f, 0.95f};
+};
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// The scene's renderer: each frame at FramePhase::Render it gathers what the main camera sees
+// (renderers, decals, the light, debug lines), sorts the transparent part and hands it to the backend.
+// Created on demand as a scene service; Install() chooses the backend. Frame thread only.
+#include <memory>
+
+#include "platform/render/RenderBackend.h"
+#include "platform/scene/Scene.h"
+
+namespace engine {
+
+class Camera;
+
+class RenderSystem final : public SceneService {
+public:
+    explicit RenderSystem(Scene& scene);
+    ~RenderSystem() override;
+
+    // Puts `backend` in charge of drawing the scene (replacing the previous one) and returns the system.
+    static RenderSystem& Install(Scene& scene, std::unique_ptr<RenderBackend> backend);
+    // Install(scene, CreateNullBackend()): for headless runs.
+    static RenderSystem& InstallNull(Scene& scene);
+
+    RenderBackend* Backend() const { return _backend.get(); }
+    // Builds this frame's data for `camera` (what Render() sends to the backend); public for tests.
+    FrameData BuildFrame(Camera* camera);
+    // Gathers and draws a frame now (the Render hook calls this).
+    void Render();
+
+    const RenderStats& LastStats() const { return _stats; }
+    std::int64_t FramesRendered() const { return _frames; }
+
+private:
+    Scene& _scene;
+    std::unique_ptr<RenderBackend> _backend;
+    Scene::HookId _hook = 0;
+    RenderStats _stats;
+    std::int64_t _frames = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "platform/render/Rig.h"
+
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+Transform& Bone(Transform& parent, const char* name, Vector3 localPosition, bool& created) {
+    if (Transform* existing = parent.Find(name)) {
+        created = false;
+        return *existing;
+    }
+    created = true;
+    GameObject& go = parent.gameObject().scene().CreateObject(name, &parent);
+    go.transform().SetLocalPosition(localPosition);
+    return go.transform();
+}
+
+void Look(Transform& bone, PrimitiveType shape, Vector3 offset, Vector3 scale, const std::shared_ptr<Material>& material) {
+    GameObject& go = bone.gameObject().scene().CreateObject(bone.gameObject().Name() + "Mesh", &bone);
+    go.transform().SetLocalPosition(offset);
+    go.transform().SetLocalScale(scale);
+    go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(shape));
+    go.AddComponent<MeshRenderer>().SetSharedMaterial(material);
+}
+}  // namespace
+
+bool CharacterRig::Complete() const {
+    return hips && spine && head && leftArm && rightArm && leftHand && rightHand && leftLeg && rightLeg;
+}
+
+CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
+    const float k = style.height / 1.8f;
+    auto body = std::make_shared<Material>(style.body);
+    auto head = std::make_shared<Material>(style.head);
+    auto limbs = std::make_shared<Material>(style.limbs);
+    CharacterRig rig;
+    bool made = false;
+    Transform& hips = Bone(root.transform(), "Hips", Vector3(0, 0.9f, 0) * k, made);
+    if (made) Look(hips, PrimitiveType::Cube, Vector3(0, 0.02f, 0) * k, Vector3(0.42f, 0.2f, 0.26f) * k, limbs);
+    Transform& spine = Bone(hips, "Spine", Vector3(0, 0.1f, 0) * k, made);
+    if (made) Look(spine, PrimitiveType::Cube, Vector3(0, 0.28f, 0) * k, Vector3(0.46f, 0.56f, 0.28f) * k, body);
+    Transform& headBone = Bone(spine, "Head", Vector3(0, 0.62f, 0) * k, made);
+    if (made) Look(headBone, PrimitiveType::Sphere, Vector3(0, 0.17f, 0) * k, Vector3(0.34f) * k, head);
+    Transform* hands[2];
+    Transform* arms[2];
+    Transform* legs[2];
+    for (int side = 0; side < 2; ++side) {
+        const float s = side == 0 ? -1.0f : 1.0f;
+        const char* armName = side == 0 ? "LeftArm" : "RightArm";
+        const char* handName = side == 0 ? "LeftHand" : "RightHand";
+        const char* legName = side == 0 ? "LeftLeg" : "RightLeg";
+        Transform& arm = Bone(spine, armName, Vector3(0.3f * s, 0.52f, 0) * k, made);
+        if (made) Look(arm, PrimitiveType::Capsule, Vector3(0, -0.28f, 0) * k, Vector3(0.13f, 0.3f, 0.13f) * k, limbs);
+        Transform& hand = Bone(arm, handName, Vector3(0, -0.6f, 0) * k, made);
+        if (made) Look(hand, PrimitiveType::Sphere, Vector3(0), Vector3(0.13f) * k, head);
+        Transform& leg = Bone(hips, legName, Vector3(0.12f * s, -0.04f, 0) * k, made);
+        if (made) Look(leg, PrimitiveType::Capsule, Vector3(0, -0.42f, 0) * k, Vector3(0.16f, 0.44f, 0.16f) * k, limbs);
+        arms[side] = &arm;
+        hands[side] = &hand;
+        legs[side] = &leg;
+    }
+    rig.hips = &hips;
+    rig.spine = &spine;
+    rig.head = &headBone;
+    rig.leftArm = arms[0];
+    rig.rightArm = arms[1];
+    rig.leftHand = hands[0];
+    rig.rightHand = hands[1];
+    rig.leftLeg = legs[0];
+    rig.rightLeg = legs[1];
+    return rig;
+}
+
+CharacterRig FindRig(Transform& root) {
+    CharacterRig rig;
+    rig.hips = root.Find("Hips");
+    rig.spine = root.Find("Hips/Spine");
+    rig.head = root.Find("Hips/Spine/Head");
+    rig.leftArm = root.Find("Hips/Spine/LeftArm");
+    rig.rightArm = root.Find("Hips/Spine/RightArm");
+    rig.leftHand = root.Find("Hips/Spine/LeftArm/LeftHand");
+    rig.rightHand = root.Find("Hips/Spine/RightArm/RightHand");
+    rig.leftLeg = root.Find("Hips/LeftLeg");
+    rig.rightLeg = root.Find("Hips/RightLeg");
+    return rig;
+}
+
+void PrimitiveRig::Awake() { _rig = BuildPrimitiveRig(gameObject(), _style); }
+
+void PrimitiveRig::VisitFields(FieldVisitor& v) {
+    v.Field("_bodyColor", _style.body);
+    v.Field("_headColor", _style.head);
+    v.Field("_limbColor", _style.limbs);
+    v.Field("_height", _style.height);
+}
+
+}  // namespace engine

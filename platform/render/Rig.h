@@ -1,0 +1,47 @@
+#pragma once
+// Characters built from primitives as rigs of named bones, so animation, hand targets and ragdolls
+// have something to move. Each bone is an empty object placed at its joint; its look is a child
+// "<Bone>Mesh" with a MeshRenderer, so turning a bone swings the limb about the joint.
+// Bones: "Hips" (under the root) -> "Spine" -> "Head"; "Spine" -> "LeftArm"/"RightArm" -> "LeftHand"/
+// "RightHand"; "Hips" -> "LeftLeg"/"RightLeg". Sizes for a character 1.8 units tall with its feet at
+// the root. Frame thread only.
+#include <memory>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+
+namespace engine {
+
+struct RigStyle {
+    Color body{0.2f, 0.55f, 0.95f, 1};
+    Color head{0.98f, 0.8f, 0.65f, 1};
+    Color limbs{0.15f, 0.4f, 0.8f, 1};
+    float height = 1.8f;  // world units, feet to top of the head
+};
+
+struct CharacterRig {
+    Handle<Transform> hips, spine, head, leftArm, rightArm, leftHand, rightHand, leftLeg, rightLeg;
+    bool Complete() const;
+};
+
+// Adds the bones under `root` and returns them. Bones that already exist by name are reused (their
+// meshes are not added twice).
+CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style = {});
+// Finds the bones of a rig built earlier (absent handles where a bone is missing).
+CharacterRig FindRig(Transform& root);
+
+// Designer-placed form: builds the rig under its object when created.
+// Designer fields: "_bodyColor", "_headColor", "_limbColor", "_height".
+class PrimitiveRig : public Component {
+public:
+    void Awake() override;
+    const CharacterRig& Rig() const { return _rig; }
+    void VisitFields(FieldVisitor& v) override;
+
+private:
+    RigStyle _style;
+    CharacterRig _rig;
+};
+
+}  // namespace engine
