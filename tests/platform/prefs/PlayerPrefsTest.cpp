@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefsTestSupport.h"
+
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::PlayerPrefs;
+using testing_support::ExecSql;
+using testing_support::OpenStore;
+using testing_support::QuerySql;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+namespace {
+
+TEST(PlayerPrefs, EveryKindSurvivesReopeningWithItsExactValue) {
+    OpenStore store;
+    // Keys and texts that would break a store built by pasting text into SQL.
+    const std::string nasty = "it's \"quoted\"; DROP TABLE player_prefs; --";
+    const std::string withNul("a\0b", 3);
+    PlayerPrefs::SetInt("CurrentLevel", 7);
+    PlayerPrefs::SetInt("min", INT32_MIN);
+    PlayerPrefs::SetFloat("volume", 0.1f);
+    PlayerPrefs::SetString("name", "Zoë");
+    PlayerPrefs::SetString(nasty, nasty);
+    PlayerPrefs::SetString(withNul, withNul);
+    PlayerPrefs::SetString("empty", "");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    store.Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevel"), 7);
+    EXPECT_EQ(PlayerPrefs::GetInt("min"), INT32_MIN);
+    EXPECT_EQ(PlayerPrefs::GetFloat("volume"), 0.1f);
+    EXPECT_EQ(PlayerPrefs::GetString("name"), "Zoë");
+    EXPECT_EQ(PlayerPrefs::GetString(nasty), nasty);
+    EXPECT_EQ(PlayerPrefs::GetString(withNul), withNul);
+    EXPECT_TRUE(PlayerPrefs::HasKey("empty"));
+    EXPECT_EQ(PlayerPrefs::GetString("empty", "default"), "");
+}
+
+TEST(PlayerPrefs, GettersGiveTheDefaultForAbsentKeysAndOtherKinds) {
+    OpenStore store;
+    PlayerPrefs::SetString("text", "5");
+    PlayerPrefs::SetInt("number", 5);
+    EXPECT_EQ(PlayerPrefs::GetInt("missing", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("text", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetFloat("number", 2.5f), 2.5f);
+    EXPECT_EQ(PlayerPrefs::GetString("number", "d"), "d");
+    EXPECT_FALSE(PlayerPrefs::HasKey("missing"));
+    PlayerPrefs::SetFloat("text", 1.5f);  // a setter replaces an entry of another kind
+    EXPECT_EQ(PlayerPrefs::GetFloat("text"), 1.5f);
+    EXPECT_EQ(PlayerPrefs::GetString("text", "gone"), "gone");
+}
+
+TEST(PlayerPrefs, DeletionsReachTheDiskOnlyWithSave) {
+    OpenStore store;
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetInt("b", 2);
+    PlayerPrefs::SetInt("c", 3);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::DeleteKey("a");
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "3");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "2");
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("after", 9);  // set after DeleteAll, in the same save
+    ASSERT_TRUE(PlayerPrefs::Save());
+    store.Reopen();
+    EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("c"));
+    EXPECT_EQ(PlayerPrefs::GetInt("after"), 9);
+}
+
+TEST(PlayerPrefs, SaveIsOneDurableCommitToTheWriteAheadLog) {
+    OpenStore store;
+    PlayerPrefs::SetInt("x", 1);
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "0");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    // Another connection sees the commit at once (it is in the WAL, not in a cache of ours).
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'x'"), "1");
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "PRAGMA journal_mode"), "wal");
+}
+
+TEST(PlayerPrefs, CloseWritesWhatIsPending) {
+    OpenStore store;
+    PlayerPrefs::SetString("pending", "yes");
+    PlayerPrefs::Close();
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_FALSE(PlayerPrefs::HasKey("pending"));  // closing empties the memory
+    PlayerPrefs::Open(store.folder.path());
+    EXPECT_EQ(PlayerPrefs::GetString("pending"), "yes");
+}
+
+TEST(PlayerPrefs, WithoutAnOpenStoreValuesLiveInMemoryAndSaveSaysSo) {
+    PlayerPrefs::Close();
+    LogCapture log;
+    PlayerPrefs::SetInt("memory", 3);
+    EXPECT_EQ(PlayerPrefs::GetInt("memory"), 3);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);  // said once, not on every save
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "no store is open"));
+    TempFolder folder;
+    EXPECT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_FALSE(PlayerPrefs::HasKey("memory"));
+    EXPECT_TRUE(log.HasFragment(LogLevel::Warning, "1 entries set before the store was opened are dropped"));
+    PlayerPrefs::Close();
+}
+
+TEST(PlayerPrefs, AFolderThatCannotBeCreatedLeavesTheStoreInMemory) {
+    TempFolder folder;
+    WriteFile(folder.path() / "file", "x");
+    LogCapture log;
+    EXPECT_FALSE(PlayerPrefs::Open(folder.path() / "file" / "sub"));
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "cannot be created"));
+    EXPECT_EQ(ReadFile(folder.path() / "file"), "x");
+}
+
+// ---- damaged store files ----
+
+struct DamagedCase {
+    const char* name;
+    void (*damage)(const std::filesystem::path& file);
+    const char* reasonFragment;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+void MakeStoreWithEntries(const std::filesystem::path& folder) {
+    PlayerPrefs::Open(folder);
+    for (int i = 0; i < 400; ++i) PlayerPrefs::SetString("key" + std::to_string(i), std::string(200, 'v'));
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+}
+
+const DamagedCase DamagedCases[] = {
+    {"RandomBytes",
+     [](const std::filesystem::path& file) {
+         std::string bytes(8192, '\0');
+         std::mt19937 rng(42);
+         for (char& c : bytes) c = static_cast<char>(rng());
+         WriteFile(file, bytes);
+     },
+     "not a database"},
+    {"TruncatedFile",
+     [](const std::filesystem::path& file) {
+         MakeStoreWithEntries(file.parent_path());
+         const std::string bytes = ReadFile(file);
+         ASSERT_GT(bytes.size(), 20000u);
+         WriteFile(file, bytes.substr(0, bytes.size() / 3));
+     },
+     "malformed"},
+    {"ForeignSchema",
+     [](const std::filesystem::path& file) {
+         ASSERT_TRUE(ExecSql(file, "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL);"
+                                   "INSERT INTO invoices VALUES (1, 9.5);"));
+     },
+     "another program's database"},
+    {"OurIdWithoutTheTable",
+     [](const std::filesystem::path& file) {
+         ASSERT_TRUE(ExecSql(file, "PRAGMA application_id=1397903430; PRAGMA user_version=1;"
+                                   "CREATE TABLE other (a);"));
+     },
+     "missing or malformed"},
+};
+
+class DamagedStore : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedStore, IsMovedAsideWithAnErrorNamingBothPathsAndAFreshStoreStarts) {
+    TempFolder folder;
+    const auto file = folder.StoreFile();
+    WriteFile(folder.path() / "other.txt", "untouched");
+    GetParam().damage(file);
+    const std::string damagedBytes = ReadFile(file);
+
+    LogCapture log;
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_FALSE(PlayerPrefs::HasKey("key1"));
+
+    // The damaged file is kept, byte for byte, under a new name in the same folder.
+    std::filesystem::path moved;
+    for (const auto& name : folder.FileNames())
+        if (name.find(".damaged-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            moved = folder.path() / name;
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(ReadFile(moved), damagedBytes);
+    EXPECT_EQ(ReadFile(folder.path() / "other.txt"), "untouched");
+
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+    const std::string error = log.Records().back().text;
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(moved.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().reasonFragment), std::string::npos) << error;
+
+    // The fresh store works and persists.
+    PlayerPrefs::SetInt("fresh", 1);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    LogCapture second;
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+    EXPECT_EQ(second.Count(LogLevel::Error), 0u);
+    PlayerPrefs::Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStore, ::testing::ValuesIn(DamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerPrefs, ASecondDamagedFileGetsItsOwnName) {
+    TempFolder folder;
+    for (int round = 0; round < 2; ++round) {
+        PlayerPrefs::Close();
+        WriteFile(folder.StoreFile(), std::string(4096, static_cast<char>('A' + round)));
+        LogCapture log;
+        ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    }
+    PlayerPrefs::Close();
+    int moved = 0;
+    for (const auto& name : folder.FileNames()) moved += name.find(".damaged-") != std::string::npos;
+    EXPECT_EQ(moved, 2);
+}
+
+TEST(PlayerPrefs, RowsOfAnUnexpectedKindAreReportedAndKeptOnDisk) {
+    OpenStore store;
+    PlayerPrefs::SetInt("good", 1);
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    ASSERT_TRUE(ExecSql(store.folder.StoreFile(), "INSERT INTO player_prefs VALUES ('odd', 1, 'not a number')"));
+    LogCapture log;
+    PlayerPrefs::Open(store.folder.path());
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("odd"));
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "'odd'"));
+    PlayerPrefs::SetInt("more", 2);
+    PlayerPrefs::Save();
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'odd'"), "not a number");
+}
+
+// ---- encrypted entries ----
+
+class EncryptedEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    void TearDown() override { engine::PrefsEncryption::ClearKey(); }
+    std::array<std::uint8_t, 32> key{};
+    OpenStore store;
+};
+
+TEST_F(EncryptedEntries, WithoutAKeyEveryCallFailsClearly) {
+    engine::PrefsEncryption::ClearKey();
+    try {
+        PlayerPrefs::SetEncryptedString("secret", "v");
+        FAIL() << "no error";
+    } catch (const engine::PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find("no encryption key is configured"), std::string::npos);
+    }
+    EXPECT_THROW(PlayerPrefs::GetEncryptedString("secret"), engine::PrefsError);
+    EXPECT_FALSE(PlayerPrefs::HasKey("secret"));
+}
+
+TEST_F(EncryptedEntries, RoundTripWithAFreshNoncePerWrite) {
+    engine::PrefsEncryption::SetCustomKey(key);
+    PlayerPrefs::SetEncryptedString("secret", "gold=100");
+    PlayerPrefs::Save();
+    const std::string first = QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
+    PlayerPrefs::SetEncryptedString("secret", "gold=100");
+    PlayerPrefs::Save();
+    const std::string second = QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.find("gold"), std::string::npos);
+    store.Reopen();
+    EXPECT_EQ(PlayerPrefs::GetEncryptedString("secret"), "gold=100");
+    EXPECT_EQ(PlayerPrefs::GetString("secret", "plain"), "plain");  // not readable as a plain entry
+    EXPECT_EQ(PlayerPrefs::GetEncryptedString("absent", "d"), "d");
+}
+
+TEST_F(EncryptedEntries, TamperedMovedOrForeignEntriesReadAsErrors) {
+    engine::PrefsEncryption::SetCustomKey(key);
+    PlayerPrefs::SetEncryptedString("secret", "gold=100");
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    const auto file = store.folder.StoreFile();
+    std::string flipped = QuerySql(file, "SELECT value FROM player_prefs WHERE key='secret'");
+    flipped[30] = static_cast<char>(flipped[30] ^ 0x20);  // one bit of the ciphertext
+    std::string hex;
+    for (unsigned char c : flipped) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    ASSERT_TRUE(ExecSql(file, "INSERT INTO player_prefs SELECT 'moved', type, value FROM player_prefs WHERE key='secret';"
+                              "INSERT INTO player_prefs VALUES ('flipped', 3, x'" + hex + "');"
+                              "INSERT INTO player_prefs VALUES ('short', 3, x'0102');"));
+    PlayerPrefs::Open(store.folder.path());
+    for (const char* k : {"moved", "flipped", "short"}) {
+        try {
+            PlayerPrefs::GetEncryptedString(k);
+            ADD_FAILURE() << k << " read without error";
+        } catch (const engine::PrefsError& e) {
+            EXPECT_NE(std::string(e.what()).find("altered or written with another key"), std::string::npos);
+        }
+    }
+    std::array<std::uint8_t, 32> other = key;
+    other[0] ^= 1;
+    engine::PrefsEncryption::SetCustomKey(other);
+    EXPECT_THROW(PlayerPrefs::GetEncryptedString("secret"), engine::PrefsError);
+    engine::PrefsEncryption::SetCustomKey(key);
+    EXPECT_EQ(PlayerPrefs::GetEncryptedString("secret"), "gold=100");
+}
+
+TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
+    TempFolder folder;
+    std::array<std::uint8_t, 32> out{};
+    const std::string hex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    EXPECT_FALSE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));
+
+    WriteFile(folder.path() / engine::PrefsEncryption::KeyFileName, hex + "\n");
+    ASSERT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));
+    EXPECT_EQ(out[1], 0x11);
+    EXPECT_EQ(out[31], 0xff);
+
+    setenv(engine::PrefsEncryption::EnvironmentVariable, std::string(64, 'a').c_str(), 1);
+    ASSERT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));  // the environment wins
+    EXPECT_EQ(out[1], 0xaa);
+
+    const std::string badKey = "zz" + hex.substr(2);
+    setenv(engine::PrefsEncryption::EnvironmentVariable, badKey.c_str(), 1);
+    try {
+        engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find(engine::PrefsEncryption::EnvironmentVariable), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find(badKey), std::string::npos);
+    }
+    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+
+    WriteFile(folder.path() / engine::PrefsEncryption::KeyFileName, hex.substr(0, 40));
+    try {
+        engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find("prefs.key"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find(hex.substr(0, 40)), std::string::npos);
+    }
+}
+
+}  // namespace
