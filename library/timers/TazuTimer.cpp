@@ -193,7 +193,8 @@ void TazuTimer::HandleComplete() {
 // ---------------------------------------------------------------- waiting
 
 namespace {
-engine::Coroutine WaitFor(std::shared_ptr<TazuTimer> keep, const TazuTimer* timer, bool (*condition)(const TazuTimer&)) {
+// `keep` holds a shared timer alive in the routine's frame while it waits.
+engine::Coroutine WaitFor([[maybe_unused]] std::shared_ptr<TazuTimer> keep, const TazuTimer* timer, bool (*condition)(const TazuTimer&)) {
     for (;;) {
         const bool seen = condition(*timer);
         co_await engine::NextFrame();
