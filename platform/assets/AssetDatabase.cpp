@@ -187,7 +187,7 @@ private:
 
 Json ParseJson(const std::string& file, std::string_view text) {
     try {
-        return Json::parse(text);
+        return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
     } catch (const Json::parse_error& e) {
         std::string what = e.what();
         if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)

@@ -23,6 +23,8 @@
 //
 //   Data asset (a type with VisitFields, loaded with Load<T>): {"<field>": value, ...}.
 //
+// Comments (// and /* */) are allowed in every file.
+//
 // Field values: numbers, booleans, strings; [x, y(, z(, w))] for vectors; [r, g, b(, a)] (0..1) or
 // "#RRGGBB" / "#RRGGBBAA" for colours; [ex, ey, ez] Euler degrees for quaternions; curves as
 // {"keys": [[time, value, inTangent, outTangent], ...]} (a tangent may be "Infinity"/"-Infinity" for

@@ -196,6 +196,28 @@ std::vector<GameObject*> LoadScene(Scene& scene, const Prefab& sceneAsset) {
     });
 }
 
+void Validate(const Prefab& asset) {
+    const Prefab::Impl& impl = asset.Internal();
+    Scene scratch;
+    Builder builder(scratch);
+    scratch.BeginConstruction();
+    try {
+        ReferenceRoots& refs = builder.NewRoots(impl.isScene);
+        for (const ObjectNode& node : impl.roots) {
+            GameObject& go = builder.Build(impl, node, nullptr, refs, nullptr);
+            refs.root = &go;
+            refs.roots.push_back(&go);
+        }
+        builder.Fill();
+    } catch (...) {
+        builder.Abort();
+        scratch.EndConstruction();
+        throw;
+    }
+    builder.Abort();  // destroyed before anything wakes
+    scratch.EndConstruction();
+}
+
 std::vector<GameObject*> LoadScene(Scene& scene, std::string_view path, AssetDatabase& db) {
     std::shared_ptr<Prefab> asset = db.LoadSceneFile(path);
     return LoadScene(scene, *asset);

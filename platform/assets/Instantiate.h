@@ -29,4 +29,9 @@ std::vector<GameObject*> LoadScene(Scene& scene, std::string_view path, AssetDat
 // Builds an already loaded scene asset.
 std::vector<GameObject*> LoadScene(Scene& scene, const Prefab& sceneAsset);
 
+// Checks every field value and reference of a prefab or scene asset by building it in a private
+// scratch scene that never wakes (component constructors run, Awake does not). Throws AssetError.
+// For content checks and tools; the game's own loads check as they go.
+void Validate(const Prefab& asset);
+
 }  // namespace engine

@@ -36,6 +36,7 @@ TEST_F(AssetsTest, FillsEveryFieldKindAndKeepsDefaultsOfAbsentFields) {
     folder.Write("data/tuning.json", R"({"speed": 4.5, "levels": [1, 2, 3], "tint": "#FF000080"})");
     folder.Write("prefabs/bullet.json", R"({"name": "Bullet"})");
     folder.Write("prefabs/all.json", R"({
+      // designers may comment their files
       "name": "All", "tag": "Enemy", "layer": 7,
       "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
       "components": [{"type": "Probe",
@@ -236,6 +237,21 @@ TEST_F(AssetsTest, DestroyingAnInstanceRemovesItsWholeTree) {
     scene.Destroy(&go);
     scene.RunEndOfFrame();
     EXPECT_FALSE(child);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST_F(AssetsTest, ValidateChecksFieldsWithoutWakingAnything) {
+    folder.Write("prefabs/ok.json", R"({"components": [{"type": "Probe", "_peer": ""}]})");
+    folder.Write("prefabs/bad.json", R"({"children": [{"components": [{"type": "Probe", "_peer": "Nowhere"}]}]})");
+    EXPECT_NO_THROW(Validate(*db.LoadPrefab("prefabs/ok.json")));
+    auto bad = db.LoadPrefab("prefabs/bad.json");  // loading checks the tree, not field values
+    try {
+        Validate(*bad);
+        FAIL() << "no error";
+    } catch (const AssetError& e) {
+        EXPECT_EQ(e.JsonPath(), "children[0].components[0]._peer");
+    }
+    EXPECT_TRUE(AwakeLog().empty());
     EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
