@@ -1,0 +1,50 @@
+#include "platform/jobs/JobSystem.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+
+namespace engine {
+
+void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
+                        const std::function<void(std::size_t, std::size_t)>& fn) {
+    if (end <= begin) return;
+    minBatch = std::max<std::size_t>(minBatch, 1);
+    if (end - begin < 2 * minBatch) {
+        fn(begin, end);  // too short to split into two batches of minBatch
+        return;
+    }
+    // A blocked range splits in halves while it is longer than its grain, so a grain of
+    // 2 * minBatch - 1 never leaves a piece shorter than minBatch.
+    const tbb::blocked_range<std::size_t> range(begin, end, 2 * minBatch - 1);
+    tbb::parallel_for(range, [&](const tbb::blocked_range<std::size_t>& r) { fn(r.begin(), r.end()); });
+}
+
+void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
+                 const std::function<void(std::size_t)>& fn) {
+    ParallelForBatches(begin, end, minBatch, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) fn(i);
+    });
+}
+
+int JobThreadIndex() {
+    const int index = tbb::this_task_arena::current_thread_index();
+    return index == tbb::task_arena::not_initialized ? 0 : index;
+}
+
+int MaxJobThreads() { return tbb::this_task_arena::max_concurrency(); }
+
+struct JobThreadLimit::Impl {
+    explicit Impl(std::size_t threads) : control(tbb::global_control::max_allowed_parallelism, threads) {}
+    tbb::global_control control;
+};
+
+JobThreadLimit::JobThreadLimit(int maxThreads)
+    : _impl(std::make_unique<Impl>(static_cast<std::size_t>(std::max(1, maxThreads)))) {}
+
+JobThreadLimit::~JobThreadLimit() = default;
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// The job system: parallel loops over an index range on the worker threads (oneTBB underneath).
+// Callers run on the frame thread (or inside another job); every call returns only when all of its
+// work is done, so no job is ever in flight between calls and callers need no locks around it.
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+// Calls fn(i) once for every i in [begin, end), spread over the worker threads in batches of at
+// least minBatch indices (a range shorter than minBatch runs as one batch). The calling thread takes
+// part. Returns when every call has returned; an exception thrown by fn cancels the remaining batches
+// and is rethrown here. fn must be safe to call from several threads at once.
+void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
+                 const std::function<void(std::size_t index)>& fn);
+
+// Same split, but fn receives whole batches [batchBegin, batchEnd): for work that sets up per-batch
+// scratch state once (ray traversal stacks, mesh buffers).
+void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
+                        const std::function<void(std::size_t batchBegin, std::size_t batchEnd)>& fn);
+
+// Index of the calling thread among the job threads, in [0, MaxJobThreads()); stable while a batch
+// runs. Lets a job pick per-thread scratch state prepared before the loop started.
+int JobThreadIndex();
+// Upper bound of JobThreadIndex() + 1 (the machine's hardware threads).
+int MaxJobThreads();
+
+// While it lives, at most maxThreads threads (the caller included) run jobs. Process-wide; for
+// benchmarks and tests that measure scaling. Frame thread only.
+class JobThreadLimit {
+public:
+    explicit JobThreadLimit(int maxThreads);
+    ~JobThreadLimit();
+    JobThreadLimit(const JobThreadLimit&) = delete;
+    JobThreadLimit& operator=(const JobThreadLimit&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine

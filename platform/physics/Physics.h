@@ -1,0 +1,107 @@
+#pragma once
+// Shared physics vocabulary: layers and layer masks, the project-wide collision matrix and gravity,
+// force modes, body constraint flags and query results. Frame thread only unless stated.
+// Units: world units (metres), seconds, kilograms; angular values in radians per second.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Math.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+// Physics layers 0-31. Each scene object has one (GameObject::Layer()); a collider uses its own
+// object's layer. Masks are 32-bit: bit n set = layer n included.
+class LayerMask {
+public:
+    static constexpr std::uint32_t Everything = 0xFFFFFFFFu;
+    static constexpr int IgnoreRaycastLayer = 2;
+    // Every layer except "Ignore Raycast": the default of the queries.
+    static constexpr std::uint32_t DefaultRaycastLayers = ~(1u << IgnoreRaycastLayer);
+
+    // Layer index of a name ("Enemy" -> 7), or -1 when no layer has that name.
+    static int NameToLayer(std::string_view name);
+    // Name of a layer, empty when unnamed or out of range.
+    static std::string_view LayerToName(int layer);
+    // Mask of the named layers; unknown names add nothing.
+    static std::uint32_t GetMask(std::initializer_list<std::string_view> names);
+    // Names a layer (project settings); the game's names are preset.
+    static void SetLayerName(int layer, std::string name);
+};
+
+// Project-wide physics settings, read by every physics world at each step.
+class Physics {
+public:
+    // Whether colliders on layers a and b generate contacts and trigger events (all pairs do unless
+    // configured). Symmetric.
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    static bool LayersCollide(int layerA, int layerB) { return !GetIgnoreLayerCollision(layerA, layerB); }
+    // Gravity acceleration in m/s², default (0, -9.81, 0).
+    static Vector3 Gravity();
+    static void SetGravity(const Vector3& gravity);
+    // Back to the defaults: every layer pair collides, standard gravity (tests).
+    static void ResetSettings();
+};
+
+// How Rigidbody::AddForce interprets its vector.
+enum class ForceMode {
+    Force,           // N, applied over the next step (mass-scaled)
+    Acceleration,    // m/s², applied over the next step (mass-independent)
+    Impulse,         // N·s, changes the velocity at once (mass-scaled)
+    VelocityChange,  // m/s, changes the velocity at once (mass-independent)
+};
+
+// Per-axis freezing of a body's motion, in world axes. Values combine as flags.
+enum class RigidbodyConstraints : int {
+    None = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezeRotationX = 16,
+    FreezeRotationY = 32,
+    FreezeRotationZ = 64,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126,
+};
+constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
+    return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
+}
+constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
+    return (static_cast<int>(set) & static_cast<int>(flag)) == static_cast<int>(flag);
+}
+
+// Whether a query reports trigger colliders. Queries ignore triggers unless told to collide.
+enum class QueryTriggerInteraction { Ignore, Collide };
+
+// One query hit. Pointers are valid until the end of the frame (the scene's deferred destruction);
+// keep a Handle to hold on longer. A hit record with a null collider means "no hit" and carries zeros.
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;  // the collider's attached body, or null
+    Vector3 point{0};                // world space
+    Vector3 normal{0};               // surface normal at the point, unit length
+    float distance = 0;              // from the query origin along its direction
+    Transform* transform() const;    // the hit collider's transform (null when no hit)
+    explicit operator bool() const { return collider != nullptr; }
+};
+
+// One ray of a batched query (PhysicsWorld::RaycastBatch).
+struct RaycastCommand {
+    Vector3 origin{0};
+    Vector3 direction{0, 0, 1};  // normalised by the query; zero never hits
+    float distance = 0;
+    std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;
+};
+
+// Queries with an infinite or larger maximum distance stop at this length.
+inline constexpr float MaxQueryDistance = 1.0e4f;
+
+}  // namespace engine
