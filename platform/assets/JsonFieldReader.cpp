@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/scene/ComponentRegistry.h"
@@ -61,6 +62,14 @@ bool ReadTangent(const Json& j, float& out) {
         return true;
     }
     return false;
+}
+
+// The registered component name of a reference field's type, else its C++ name.
+std::string FieldTypeName(const ReferenceType& type) {
+    for (const std::string& name : ComponentRegistry::Names())
+        if (const ComponentTypeInfo* info = ComponentRegistry::Find(name); std::strcmp(info->type.name(), type.typeName) == 0)
+            return name;
+    return DemangledName(type.typeName);
 }
 
 }  // namespace
@@ -349,7 +358,7 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     } else {
         Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
     }
-    const std::string fieldType = DemangledName(type.typeName);
+    const std::string fieldType = FieldTypeName(type);
     GameObject* go = ResolvePath(path);
     if (!go) {
         Fail(leaf, "reference '" + path + "' does not resolve: no object at that path from the " +

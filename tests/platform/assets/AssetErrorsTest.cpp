@@ -59,7 +59,7 @@ const ErrorCase Cases[] = {
     {"ReferenceToObjectWithoutTheComponent",
      {{"p.json", R"({"components": [{"type": "Probe", "_peers": ["Body"]}],
                      "children": [{"name": "Body", "components": [{"type": "Marker"}]}]})"}},
-     Action::InstantiatePrefab, "p.json", "p.json", "components[0]._peers[0]", "that object has no probe::Probe"},
+     Action::InstantiatePrefab, "p.json", "p.json", "components[0]._peers[0]", "that object has no Probe"},
     {"ReferenceNamingTheWrongComponent",
      {{"p.json", R"({"components": [{"type": "Probe", "_peer": {"ref": "Body", "component": "Marker"}}],
                      "children": [{"name": "Body", "components": [{"type": "Probe"}, {"type": "Marker"}]}]})"}},
