@@ -12,8 +12,17 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "library/serialization/GameEncryptionKeyInitializer.h"
+#include "library/serialization/RegisterSerializationComponents.h"
+#include "library/timers/TimerUpdater.h"
+#include "library/utilities/TweenManualUpdater.h"
+#include "platform/animation/AnimationComponents.h"
 #include "platform/input/Input.h"
 #include "platform/input/Register.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/Register.h"
+#include "platform/ui/Register.h"
 
 namespace {
 
@@ -22,6 +31,13 @@ void RegisterAllComponents() {
     if (done) return;
     done = true;
     engine::RegisterInputComponents();
+    engine::RegisterPhysicsComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterAnimationComponents();
+    RegisterTimerComponents();
+    RegisterUtilitiesComponents();
+    TazuLabs::Serialization::RegisterSerializationComponents();
     RegisterGameComponents();
 }
 
@@ -63,6 +79,14 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
         error = "Cannot create the data folder " + options.dataDir.string() + ": " + ec.message();
         return nullptr;
     }
+    // The store opens before anything reads it; a damaged file is moved aside by Open() itself.
+    if (!engine::PlayerPrefs::Open(options.dataDir)) {
+        error = "Cannot open the preferences store in " + options.dataDir.string();
+        return nullptr;
+    }
+    // The encryption key is handed over before the scene loads; without one only encrypted entries
+    // are unavailable (the game's own entries are plain).
+    TazuLabs::GameStateCheckpoint::GameEncryptionKeyInitializer::Initialize(options.dataDir);
     engine::AssetDatabase::Main().SetRoot(FindAssets(options));
     auto runtime = std::make_unique<GameRuntime>();
     engine::Scene::SetCurrent(&runtime->scene);
@@ -75,7 +99,10 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     return runtime;
 }
 
-void StopGame(GameRuntime& runtime) { runtime.loop.NotifyQuit(); }
+void StopGame(GameRuntime& runtime) {
+    runtime.loop.NotifyQuit();
+    engine::PlayerPrefs::Close();  // writes what is pending
+}
 
 int RunHeadless(GameRuntime& runtime, const AppOptions& options) {
     engine::Time::UseManualRealtime(true);
