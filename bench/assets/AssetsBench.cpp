@@ -47,6 +47,11 @@ void BM_InstantiateAndDestroy20ObjectPrefab(benchmark::State& state) {
     AssetDatabase db;
     auto prefab = db.PrefabFromText("bench.json", TwentyObjectPrefab());
     Scene scene;
+    // Arg 0 = other components already in the scene (destruction sweeps the scene's lists), under
+    // one parent (Arg 1 = 0) or each at the root (Arg 1 = 1).
+    Transform* holder = state.range(1) ? nullptr : &scene.CreateObject("Holder").transform();
+    for (int i = 0; i < state.range(0); ++i) scene.CreateObject("Other", holder).AddComponent<Spinner>();
+    scene.RunStarts();
     {
         GameObject& probe = Instantiate(scene, *prefab);
         int count = 0;
@@ -63,7 +68,7 @@ void BM_InstantiateAndDestroy20ObjectPrefab(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InstantiateAndDestroy20ObjectPrefab)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiateAndDestroy20ObjectPrefab)->Args({0, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_FrameUpdate10000Components(benchmark::State& state) {
     Scene scene;
