@@ -70,8 +70,11 @@ void Collider::ShapeChanged() {
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
-    if (_state) return _state->body ? _state->body->body : nullptr;
-    return GetComponentInParent<Rigidbody>();
+    if (_state && !_state->dirty) return _state->body ? _state->body->body : nullptr;
+    // Not simulated yet (or waiting for the next sync): the body it will move with.
+    for (const Transform* t = &transform(); t; t = t->Parent())
+        if (auto* r = t->gameObject().GetComponent<Rigidbody>(); r && (r->State() || !_state)) return r;
+    return nullptr;
 }
 
 void Collider::VisitFields(FieldVisitor& v) {
