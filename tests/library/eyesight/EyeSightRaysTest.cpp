@@ -74,7 +74,7 @@ TEST(GetVectorFromAngle, YawZeroIsForwardAndPositiveTurnsRight) {
 }
 
 TEST_F(ArcToRaysTest, FanFollowsTheTransformsCurrentRotationAndScale) {
-    EyeSightArcInfo arc = Arc(90);  // stored rotation is identity: the transform is read at Generate
+    EyeSightArcInfo arc = Arc(180);  // rays at -90, 0, 90; stored rotation is identity: the transform is read at Generate
     cone.transform().SetRotation(engine::Euler(0, 90, 0));
     cone.transform().SetLocalScale({2, 2, 2});
     arcToRays.SetRayCount(2);
@@ -106,10 +106,13 @@ TEST_F(ArcToRaysTest, InvalidStepSettingsGiveEmptyFansAndOneError) {
     EXPECT_TRUE(arcToRays.Generate(Arc(45)).directions.empty());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
     EXPECT_TRUE(log.HasFragment(engine::LogLevel::Error, "_rayCount must be at least 1"));
+    arcToRays.SetRayCount(4);
+    EXPECT_EQ(arcToRays.Generate(Arc(45)).directions.size(), 5u);
     arcToRays.SetUseFixedStep(true);
     arcToRays.SetFixedStep(0);
     EXPECT_TRUE(arcToRays.Generate(Arc(45)).directions.empty());
     EXPECT_TRUE(log.HasFragment(engine::LogLevel::Error, "_fixedStep must be above 0"));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u);
 }
 
 TEST_F(ArcToRaysTest, ArcOfADestroyedTransformGetsAnEmptyFan) {

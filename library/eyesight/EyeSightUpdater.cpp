@@ -1,0 +1,62 @@
+#include "library/eyesight/EyeSightUpdater.h"
+
+#include "library/eyesight/EyeSightMeshGenerator.h"
+#include "library/timers/TazuTimer.h"
+#include "platform/render/Renderer.h"
+
+namespace TazuLabs::EyeSight {
+
+void EyeSightUpdater::SetMeshFilter(engine::MeshFilter* meshFilter) { _meshFilter = meshFilter; }
+
+void EyeSightUpdater::Awake() { _eyeSightMeshGenerator = EyeSightMeshGenerator::Instance(); }
+
+void EyeSightUpdater::OnEnable() { RequestAdd(); }
+
+void EyeSightUpdater::Start() {
+    RequestAdd();  // a duplicate of the enable-time request; the generator keeps one entry
+    // The timer is tied to this component: it stops by itself if the cone goes away first.
+    engine::Handle<EyeSightUpdater> self(this);
+    TazuTimer::DelayedCallback(MeshHandOverDelay, [self] {
+        if (EyeSightUpdater* updater = self.Get()) {
+            updater->_isInitialized = true;
+            updater->HandOverMesh();
+        }
+    })->SetOwner(this);
+}
+
+void EyeSightUpdater::LateUpdate() {
+    if (!_isInitialized || _isDestroyed) return;
+    HandOverMesh();
+    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get()) generator->UpdateTransformInfo(transform());
+}
+
+void EyeSightUpdater::OnDisable() { RequestRemove(); }
+
+void EyeSightUpdater::OnDestroy() {
+    RequestRemove();
+    _isDestroyed = true;
+}
+
+void EyeSightUpdater::RequestAdd() {
+    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
+        generator->RequestAddMesh(transform(), _radius, _angle);
+}
+
+void EyeSightUpdater::RequestRemove() {
+    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
+        generator->RequestRemoveMeshTransform(transform());
+}
+
+void EyeSightUpdater::HandOverMesh() {
+    engine::MeshFilter* filter = _meshFilter.Get();
+    EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
+    if (filter && generator) filter->SetMesh(generator->GetMesh(transform()));
+}
+
+void EyeSightUpdater::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_radius", _radius);
+    v.Field("_angle", _angle);
+    v.Field("_meshFilter", _meshFilter);
+}
+
+}  // namespace TazuLabs::EyeSight
