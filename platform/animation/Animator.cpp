@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace engine {
 
@@ -34,7 +35,39 @@ void Animator::VisitFields(FieldVisitor& v) {
     v.Field("_speed", _speed);
 }
 
+namespace {
+
+// Runs the IK pass of the scene's enabled animators after the frame's updates.
+class AnimatorSystem final : public SceneService {
+public:
+    explicit AnimatorSystem(Scene& scene) : _scene(scene) {
+        _hook = scene.AddHook(FramePhase::AfterUpdate, [this] { RunIKPass(); });
+    }
+    ~AnimatorSystem() override { _scene.RemoveHook(_hook); }
+    void Add(Animator& a) { _animators.emplace_back(&a); }
+    void Remove(Animator& a) { std::erase(_animators, Handle<Animator>(&a)); }
+
+private:
+    void RunIKPass() {
+        const std::vector<Handle<Animator>> current = _animators;  // a pass may disable animators
+        for (const auto& h : current)
+            if (Animator* a = h.Get(); a && a->IsActiveAndEnabled()) a->IKPassEvent.Raise(0);
+    }
+
+    Scene& _scene;
+    Scene::HookId _hook;
+    std::vector<Handle<Animator>> _animators;
+};
+
+}  // namespace
+
 void Animator::Awake() { Rebind(); }
+
+void Animator::OnEnable() { scene().Service<AnimatorSystem>().Add(*this); }
+
+void Animator::OnDisable() {
+    if (auto* system = scene().FindService<AnimatorSystem>()) system->Remove(*this);
+}
 
 void Animator::Rebind() {
     _state.clear();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Fields.h"
@@ -92,6 +93,11 @@ public:
     void SetIKRotationWeight(AvatarIKGoal goal, float weight) { Goal(goal).rotationWeight = Clamp01(weight); }
     float GetIKRotationWeight(AvatarIKGoal goal) const { return Goal(goal).rotationWeight; }
 
+    // The inverse-kinematics pass: raised once per frame after every component's Update (before
+    // coroutines and LateUpdate) while the animator is active and enabled, with the layer index (0).
+    // Goals set by subscribers are the ones the rig applies this frame.
+    Event<int> IKPassEvent;
+
     // Back to the initial state: parameters to their defaults, triggers cleared, layers to their
     // initial weights, IK goals released. Speed is kept.
     void Rebind();
@@ -103,6 +109,8 @@ public:
 
     void VisitFields(FieldVisitor& v) override;
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     struct IKGoal {

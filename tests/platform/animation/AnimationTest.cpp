@@ -111,6 +111,29 @@ TEST_F(AnimationTest, HandIKGoalsAreKeptPerHand) {
     EXPECT_NEAR(Angle(animator->GetIKRotation(AvatarIKGoal::RightHand), Euler(0, 90, 0)), 0, 1e-3f);
 }
 
+TEST_F(AnimationTest, TheIKPassRunsOncePerFrameAfterUpdatesWhileEnabled) {
+    std::vector<std::string> calls;
+    struct Mover : Component {
+        std::vector<std::string>* calls = nullptr;
+        void Update() override { calls->push_back("update"); }
+    };
+    animator->gameObject().AddComponent<Mover>().calls = &calls;
+    animator->IKPassEvent.Subscribe(nullptr, [&](int layer) {
+        calls.push_back("ik" + std::to_string(layer));
+        animator->SetIKPositionWeight(AvatarIKGoal::LeftHand, 0.8f);
+    });
+    scene.RunStarts();
+    scene.RunUpdate();
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "ik0"}));
+    EXPECT_FLOAT_EQ(animator->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.8f);
+    animator->SetEnabled(false);
+    scene.RunUpdate();
+    animator->SetEnabled(true);
+    animator->gameObject().SetActive(false);
+    scene.RunUpdate();
+    EXPECT_EQ(calls.size(), 3u);  // one more update, no IK pass while off
+}
+
 TEST_F(AnimationTest, UnknownOrMistypedParametersWarnOnceAndChangeNothing) {
     LogCapture log;
     animator->SetFloat("Speed", 2);
