@@ -1,14 +1,63 @@
 #include "game/flow/GameComponents.h"
 
+#include "game/flow/GameManager.h"
+#include "game/flow/GirlAnimationController.h"
+#include "game/flow/GirlController.h"
 #include "game/flow/GroupResetter.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelCompleteDetector.h"
+#include "game/flow/LevelDataProvider.h"
+#include "game/flow/LevelLoader.h"
+#include "game/flow/LevelManager.h"
+#include "game/flow/MessageTooltip.h"
 #include "game/flow/Providers.h"
+#include "game/flow/WinAnimPlayer.h"
+#include "game/flow/WinTextController.h"
+#include "game/player/HealthController.h"
+#include "game/player/HealthVisualController.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerBloodSpriteController.h"
+#include "game/presentation/InGameLinearAbstractProgressBar.h"
+#include "game/presentation/InGameRadialAbstractProgressBar.h"
+#include "game/presentation/LevelProgressController.h"
+#include "game/presentation/LevelText.h"
+#include "game/presentation/MainPlayerProgressHandler.h"
+#include "game/presentation/ScreenWrongActionFeedback.h"
+#include "game/presentation/UIController.h"
+#include "game/presentation/VibrationManager.h"
+#include "game/presentation/ViewManager.h"
 #include "platform/scene/ComponentRegistry.h"
 
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
+    // flow
     ComponentRegistry::Register<GroupResetter>("GroupResetter");
     ComponentRegistry::Register<MainPlayerProvider>("MainPlayerProvider");
     ComponentRegistry::Register<GameConfigProvider>("GameConfigProvider");
+    ComponentRegistry::Register<GameManager>("GameManager");
+    ComponentRegistry::Register<Level>("Level");
+    ComponentRegistry::Register<LevelDataProvider>("LevelDataProvider");
+    ComponentRegistry::Register<LevelLoader>("LevelLoader");
+    ComponentRegistry::Register<LevelManager>("LevelManager");
+    ComponentRegistry::Register<LevelCompleteDetector>("LevelCompleteDetector");
+    ComponentRegistry::Register<WinAnimPlayer>("WinAnimPlayer");
+    ComponentRegistry::Register<WinTextController>("WinTextController");
+    ComponentRegistry::Register<GirlController>("GirlController");
+    ComponentRegistry::Register<GirlAnimationController>("GirlAnimationController");
+    ComponentRegistry::Register<MessageTooltip>("MessageTooltip");
+    // player
     ComponentRegistry::Register<Player>("Player");
+    ComponentRegistry::Register<HealthController>("HealthController");
+    ComponentRegistry::Register<HealthVisualController>("HealthVisualController");
+    ComponentRegistry::Register<PlayerBloodSpriteController>("PlayerBloodSpriteController");
+    // presentation
+    ComponentRegistry::Register<UIController>("UIController");
+    ComponentRegistry::Register<LevelText>("LevelText");
+    ComponentRegistry::Register<LevelProgressController>("LevelProgressController");
+    ComponentRegistry::Register<MainPlayerProgressHandler>("MainPlayerProgressHandler");
+    ComponentRegistry::Register<TazuLabs::InGameLinearAbstractProgressBar>("InGameLinearAbstractProgressBar");
+    ComponentRegistry::Register<TazuLabs::InGameRadialAbstractProgressBar>("InGameRadialAbstractProgressBar");
+    ComponentRegistry::Register<ScreenWrongActionFeedback>("ScreenWrongActionFeedback");
+    ComponentRegistry::Register<ViewManager>("ViewManager");
+    ComponentRegistry::Register<VibrationManager>("VibrationManager");
 }

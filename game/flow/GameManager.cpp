@@ -1,0 +1,90 @@
+#include "game/flow/GameManager.h"
+
+#include "game/flow/LevelManager.h"
+#include "game/presentation/UIController.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+
+void GameManager::Start() {
+    engine::Time::SetTargetFrameRate(60);
+    _uiController = UIController::Instance();
+    _levelManager = LevelManager::Instance();
+    if (UIController* ui = _uiController.Get()) {
+        ui->NextLevelBtnClickedEvent.Subscribe(this, &GameManager::OnLoadNextLevel);
+        ui->ReplayBtnClickedEvent.Subscribe(this, &GameManager::OnReplay);
+    }
+    if (LevelManager* levels = _levelManager.Get()) {
+        levels->LevelProgressUpdateEvent.Subscribe(this, &GameManager::OnLevelProgressUpdate);
+        levels->LevelUpEvent.Subscribe(this, &GameManager::OnLevelUp);
+        levels->LevelFailedEvent.Subscribe(this, &GameManager::OnGameOver);
+        levels->LoadCurrentLevel();
+    } else {
+        engine::Log::Error("GameManager found no LevelManager in the scene");
+    }
+    if (UIController* ui = _uiController.Get()) ui->ShowTutorial();
+    ShowLevelNumber();
+}
+
+void GameManager::OnDestroySpecific() {
+    if (UIController* ui = _uiController.Get()) {
+        ui->NextLevelBtnClickedEvent.Unsubscribe(this, &GameManager::OnLoadNextLevel);
+        ui->ReplayBtnClickedEvent.Unsubscribe(this, &GameManager::OnReplay);
+    }
+    if (LevelManager* levels = _levelManager.Get()) {
+        levels->LevelProgressUpdateEvent.Unsubscribe(this, &GameManager::OnLevelProgressUpdate);
+        levels->LevelUpEvent.Unsubscribe(this, &GameManager::OnLevelUp);
+        levels->LevelFailedEvent.Unsubscribe(this, &GameManager::OnGameOver);
+    }
+}
+
+void GameManager::Update() {
+    if (!_waitingForFirstTouch) return;
+    if (engine::Time::FrameCount() <= FirstTouchFrame || !engine::Input::GetMouseButton(0)) return;
+    _waitingForFirstTouch = false;  // this check never runs again in this scene
+    if (UIController* ui = _uiController.Get()) ui->HideTutorial();
+    OnGameStart();
+}
+
+int GameManager::CurrentIndex() const {
+    const LevelManager* levels = _levelManager.Get();
+    return levels ? levels->CurrentLevelIndex() : 0;
+}
+
+void GameManager::ShowLevelNumber() {
+    if (UIController* ui = _uiController.Get()) ui->SetLevel(CurrentIndex() + 1);
+}
+
+void GameManager::OnGameStart() {
+    _killedEnemyCount = 0;
+    _isGameStarted = true;
+    ShowLevelNumber();
+    LevelStartEvent.Raise(CurrentIndex());
+}
+
+void GameManager::OnLoadNextLevel() {
+    if (LevelManager* levels = _levelManager.Get()) levels->LoadNextLevel();
+    OnGameStart();
+}
+
+void GameManager::OnReplay() {
+    LevelRestartEvent.Raise(CurrentIndex());
+    if (LevelManager* levels = _levelManager.Get()) levels->LoadCurrentLevel();
+    OnGameStart();
+}
+
+void GameManager::OnLevelProgressUpdate(float completeRatio) {
+    if (UIController* ui = _uiController.Get()) ui->SetLevelProgress(completeRatio);
+}
+
+void GameManager::OnLevelUp(int /*nextLevelIndex*/) {
+    _isGameStarted = false;
+    if (UIController* ui = _uiController.Get()) ui->ShowLevelUp();
+    LevelCompletedEvent.Raise(CurrentIndex());
+}
+
+void GameManager::OnGameOver() {
+    _isGameStarted = false;
+    if (UIController* ui = _uiController.Get()) ui->ShowGameOver();
+    LevelFailEvent.Raise(CurrentIndex());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// GameManager: the spine of a play session. On the first frame it loads the saved level and shows the
+// tutorial; the first touch after frame 30 starts play. It keeps IsGameStarted, the one play flag
+// (input, steering, guns, progress and failure act only while it is true), reacts to the level
+// manager's outcomes and the result screens' buttons, and raises the four level events with the
+// 0-based index of the level concerned. Registers itself at creation. Frame thread only.
+#include "library/services/Singleton.h"
+#include "platform/core/Event.h"
+
+class LevelManager;
+class UIController;
+
+class GameManager : public Singleton<GameManager> {
+public:
+    // Frames (since the application started) after which a touch starts the first level.
+    static constexpr int FirstTouchFrame = 30;
+
+    engine::Event<int> LevelStartEvent;      // a level begins to be played
+    engine::Event<int> LevelFailEvent;       // the level in play is lost
+    engine::Event<int> LevelRestartEvent;    // replay pressed, before the reload
+    engine::Event<int> LevelCompletedEvent;  // the level in play is won (after the level-up event)
+
+    bool IsGameStarted() const { return _isGameStarted; }
+    // Enemies killed in the current level (0 at every start).
+    int KilledEnemyCount() const { return _killedEnemyCount; }
+    void AddKilledEnemy() { ++_killedEnemyCount; }
+
+    void OnGameStart();
+    void OnLoadNextLevel();
+    void OnReplay();
+    void OnLevelProgressUpdate(float completeRatio);
+    void OnLevelUp(int nextLevelIndex);
+    void OnGameOver();
+
+    // True until the first touch has started play (the tutorial is up).
+    bool IsWaitingForFirstTouch() const { return _waitingForFirstTouch; }
+
+    void Start() override;
+    void Update() override;
+
+protected:
+    void OnDestroySpecific() override;
+
+private:
+    int CurrentIndex() const;
+    void ShowLevelNumber();
+
+    engine::Handle<UIController> _uiController;
+    engine::Handle<LevelManager> _levelManager;
+    bool _isGameStarted = false;
+    bool _waitingForFirstTouch = true;
+    int _killedEnemyCount = 0;
+};

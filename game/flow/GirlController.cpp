@@ -1,0 +1,61 @@
+#include "game/flow/GirlController.h"
+
+#include "game/flow/GirlAnimationController.h"
+#include "game/flow/LevelManager.h"
+#include "game/flow/MessageTooltip.h"
+#include "platform/scene/GameObject.h"
+
+namespace {
+engine::Coroutine AfterDelay(float seconds, GirlController* self, void (*then)(GirlController*)) {
+    co_await engine::WaitForSeconds(seconds);
+    then(self);
+}
+}  // namespace
+
+void GirlController::Start() {
+    if (auto* animation = _animationController.Get()) animation->Reset();
+    SetRailingShown(true);
+    // The routine belongs to this component: it stops if the component goes away first.
+    StartCoroutine(AfterDelay(SubscribeDelay, this, [](GirlController* self) { self->Subscribe(); }));
+}
+
+void GirlController::Subscribe() {
+    if (!_levelManager) _levelManager = LevelManager::Instance();
+    if (LevelManager* levels = _levelManager.Get()) {
+        levels->LevelLoadedEvent.Subscribe(this, &GirlController::OnLevelLoaded);
+        levels->LevelUpEvent.Subscribe(this, &GirlController::OnLevelUp);
+        _listening = true;
+    }
+    if (auto* tooltip = _messageTooltip.Get()) tooltip->Show();
+}
+
+void GirlController::OnDestroy() {
+    if (!_listening) return;
+    if (LevelManager* levels = _levelManager.Get()) {
+        levels->LevelLoadedEvent.Unsubscribe(this, &GirlController::OnLevelLoaded);
+        levels->LevelUpEvent.Unsubscribe(this, &GirlController::OnLevelUp);
+    }
+}
+
+void GirlController::OnLevelLoaded() {
+    if (auto* tooltip = _messageTooltip.Get()) tooltip->Show();
+    SetRailingShown(true);
+    if (auto* animation = _animationController.Get()) animation->Reset();
+}
+
+void GirlController::OnLevelUp(int /*nextLevelIndex*/) {
+    if (auto* animation = _animationController.Get()) animation->Happy();
+    if (auto* tooltip = _messageTooltip.Get()) tooltip->Hide();
+    SetRailingShown(false);
+}
+
+void GirlController::SetRailingShown(bool shown) {
+    if (engine::Transform* railing = _railing.Get()) railing->gameObject().SetActive(shown);
+}
+
+void GirlController::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_animationController", _animationController);
+    v.Field("_levelManager", _levelManager);
+    v.Field("_messageTooltip", _messageTooltip);
+    v.Field("_railing", _railing);
+}

@@ -1,0 +1,29 @@
+#include "game/flow/LevelLoader.h"
+
+#include "platform/assets/Instantiate.h"
+#include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+
+engine::Transform* LevelLoader::LoadLevel(const engine::Prefab* levelPrefab) {
+    if (!levelPrefab) return nullptr;
+    engine::Transform* container = _levelContainer.Get();
+    if (!container) {
+        engine::Log::Error("LevelLoader on '" + name() + "' has no level container");
+        return nullptr;
+    }
+    engine::GameObject& root = engine::Instantiate(scene(), *levelPrefab, container);
+    root.transform().SetLocalPosition(engine::Vector3(0));
+    return &root.transform();
+}
+
+void LevelLoader::UnloadCurrentLevel() {
+    engine::Transform* container = _levelContainer.Get();
+    if (!container) return;
+    // The first child that is not already going away: two loads within one frame must not leave the
+    // first new instance behind.
+    for (engine::Transform* child : container->Children()) {
+        if (child->gameObject().IsDestroying()) continue;
+        scene().Destroy(&child->gameObject());
+        return;
+    }
+}

@@ -1,0 +1,85 @@
+#include "game/flow/LevelManager.h"
+
+#include <string>
+
+#include "game/flow/GameConfig.h"
+#include "game/flow/GroupResetter.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelCompleteDetector.h"
+#include "game/flow/LevelDataProvider.h"
+#include "game/flow/LevelLoader.h"
+#include "game/flow/Providers.h"
+#include "game/player/Player.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+
+void LevelManager::Awake() {
+    // Not registered here on purpose: Instance() finds it by the scene search on first use.
+    _currentLevelIndex = engine::PlayerPrefs::GetInt(CurrentLevelKey, 0);
+    if (_currentLevelIndex < 0) {
+        engine::Log::Error("Saved \"" + std::string(CurrentLevelKey) + "\" is negative (" +
+                           std::to_string(_currentLevelIndex) + "); playing from the first level");
+        _currentLevelIndex = 0;
+    }
+    if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) {
+        detector->LevelCompletedEvent.Subscribe(this, &LevelManager::OnLevelCompleted);
+        detector->LevelProgressUpdateEvent.Subscribe(this, &LevelManager::OnLevelProgressUpdate);
+        detector->LevelFailedEvent.Subscribe(this, &LevelManager::OnLevelFailed);
+    }
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+}
+
+void LevelManager::OnDestroySpecific() {
+    if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) {
+        detector->LevelCompletedEvent.Unsubscribe(this, &LevelManager::OnLevelCompleted);
+        detector->LevelProgressUpdateEvent.Unsubscribe(this, &LevelManager::OnLevelProgressUpdate);
+        detector->LevelFailedEvent.Unsubscribe(this, &LevelManager::OnLevelFailed);
+    }
+}
+
+void LevelManager::LoadLevel(int levelIndex) {
+    LevelLoader* loader = _levelLoader.Get();
+    LevelDataProvider* provider = _levelDataProvider.Get();
+    if (!loader || !provider) {
+        engine::Log::Error("LevelManager on '" + name() + "' needs its LevelLoader and LevelDataProvider");
+        return;
+    }
+    loader->UnloadCurrentLevel();
+    _levelDataPrefab = provider->GetLevelData(levelIndex);
+    const engine::Prefab* prefab = _levelDataPrefab ? _levelDataPrefab->levelPrefab.Get() : nullptr;
+    engine::Transform* root = loader->LoadLevel(prefab);
+    _levelInstance = root ? engine::Handle<engine::GameObject>(&root->gameObject()) : nullptr;
+    const Level* level = root ? root->gameObject().GetComponent<Level>() : nullptr;
+    if (root && (!level || !level->FinishPlaceholder()))
+        engine::Log::Error("Level template '" + prefab->Path() + "' has no Level component with a finish placeholder");
+    if (level && level->FinishPlaceholder())
+        if (LevelCompleteDetector* detector = _levelCompleteDetector.Get())
+            detector->Init(level->FinishPlaceholder()->Position().z);
+    if (GameConfig* config = GameConfigProvider::Config()) config->SetCurrentLevel(_currentLevelIndex + 1);
+    LevelLoadedEvent.Raise();
+    if (Player* player = _player.Get())
+        if (GroupResetter* resetter = player->GetGroupResetter()) resetter->Reset();
+}
+
+void LevelManager::LoadNextLevel() {
+    ++_currentLevelIndex;
+    LoadLevel(_currentLevelIndex);
+}
+
+void LevelManager::OnLevelCompleted() {
+    engine::PlayerPrefs::SetInt(CurrentLevelKey, _currentLevelIndex + 1);
+    // Written through at once: progress must survive the app being killed on the level-up panel.
+    engine::PlayerPrefs::Save();
+    LevelUpEvent.Raise(_currentLevelIndex + 1);
+}
+
+void LevelManager::OnLevelProgressUpdate(float ratio) { LevelProgressUpdateEvent.Raise(ratio); }
+
+void LevelManager::OnLevelFailed() { LevelFailedEvent.Raise(); }
+
+void LevelManager::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_levelLoader", _levelLoader);
+    v.Field("_levelDataProvider", _levelDataProvider);
+    v.Field("_levelCompleteDetector", _levelCompleteDetector);
+}

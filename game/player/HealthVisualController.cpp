@@ -1,0 +1,44 @@
+#include "game/player/HealthVisualController.h"
+
+#include "game/player/HealthController.h"
+#include "game/presentation/AbstractProgressBar.h"
+#include "game/presentation/ScreenWrongActionFeedback.h"
+#include "platform/scene/GameObject.h"
+
+void HealthVisualController::Awake() {
+    _screenWrongActionFeedback = ScreenWrongActionFeedback::Instance();
+    if (HealthController* health = _healthController.Get())
+        health->DamageEvent.Subscribe(this, &HealthVisualController::OnDamage);
+}
+
+void HealthVisualController::OnDestroy() {
+    if (HealthController* health = _healthController.Get())
+        health->DamageEvent.Unsubscribe(this, &HealthVisualController::OnDamage);
+}
+
+void HealthVisualController::OnDamage() {
+    const HealthController* health = _healthController.Get();
+    if (!health) return;
+    if (TazuLabs::AbstractProgressBar* bar = _healthBar.Get()) {
+        if (!bar->gameObject().ActiveSelf()) bar->Show();
+        bar->SetValue(health->Percent());
+    }
+    const float alpha = _transparencyRange.Lerp(1.0f - health->Percent());
+    if (ScreenWrongActionFeedback* border = _screenWrongActionFeedback.Get()) {
+        border->SetBorderMaxAlpha(alpha);
+        border->ShowAndHide();
+    }
+}
+
+void HealthVisualController::Reset() {
+    if (TazuLabs::AbstractProgressBar* bar = _healthBar.Get()) {
+        bar->Hide(false);
+        bar->SetValueImmediately(1);
+    }
+}
+
+void HealthVisualController::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_healthController", _healthController);
+    v.Field("_healthBar", _healthBar);
+    v.Field("_transparencyRange", _transparencyRange);
+}

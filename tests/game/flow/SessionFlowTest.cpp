@@ -1,0 +1,209 @@
+// The session spine on the real game scene: first touch, win, loss, replay, next level and the saved
+// level index across runs, with the real SQLite store in a temporary data folder.
+#include <gtest/gtest.h>
+
+#include "game/flow/GameConfig.h"
+#include "platform/render/ParticleSystem.h"
+#include "game/support/GameSession.h"
+
+using namespace spine_test;
+
+namespace {
+
+class SessionFlow : public ::testing::Test {
+protected:
+    TempFolder data{"session"};
+};
+
+TEST_F(SessionFlow, OnlyATouchAfterFrame30StartsTheSavedLevel) {
+    GameSession s(data.Path());
+    EventLog log;
+    log.Watch(s);
+    s.Step();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Loaded"});  // the saved level (0) is loaded on frame 1
+    EXPECT_TRUE(s.IsActive("UI/Tutorial"));
+    EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 1");
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
+
+    // A tap that ends before frame 31 does nothing, nor does a press on frame 30.
+    engine::Input::FeedPointerDown({270, 300});
+    s.Step(5);
+    engine::Input::FeedPointerUp({270, 300});
+    s.StepToFrame(29);
+    engine::Input::FeedPointerDown({270, 300});
+    s.StepToFrame(30);
+    EXPECT_FALSE(s.Game().IsGameStarted());
+    EXPECT_EQ(log.Count("Start(0)"), 0);
+
+    // Still held on frame 31: play starts, once.
+    s.Step();
+    EXPECT_EQ(engine::Time::FrameCount(), 31);
+    EXPECT_TRUE(s.Game().IsGameStarted());
+    EXPECT_FALSE(s.IsActive("UI/Tutorial"));
+    EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 1");
+    engine::Input::FeedPointerUp({270, 300});
+    s.Step();
+    engine::Input::FeedPointerDown({270, 300});
+    s.Step(3);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Loaded", "Start(0)"}));
+    EXPECT_EQ(s.Game().KilledEnemyCount(), 0);
+}
+
+TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere) {
+    {
+        GameSession s(data.Path());
+        EventLog log;
+        log.Watch(s);
+        s.StartByTouch();
+        const float finish = s.Detector().FinishZ();
+        EXPECT_FLOAT_EQ(s.Detector().InitialDistanceZ(), finish - s.ThePlayer().transform().Position().z);
+
+        s.MovePlayerToZ(s.Detector().InitialPosition().z + 0.25f * s.Detector().InitialDistanceZ());
+        s.Step();
+        EXPECT_NEAR(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 0.25f, 1e-3f);
+
+        log.Clear();
+        int savedAtLevelUp = -1;
+        bool playingAtCompleted = true;
+        auto up = s.Levels().LevelUpEvent.Connect(
+            [&](int) { savedAtLevelUp = engine::PlayerPrefs::GetInt("CurrentLevel", -1); });
+        auto done = s.Game().LevelCompletedEvent.Connect([&](int) { playingAtCompleted = s.Game().IsGameStarted(); });
+        s.MovePlayerToZ(finish + 30);  // well past the line
+        s.Step();
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"LevelUp(1)", "Completed(0)"}));
+        EXPECT_EQ(log.detectorCompleted, 1);
+        EXPECT_EQ(savedAtLevelUp, 1);  // saved before the level-up event
+        EXPECT_FALSE(playingAtCompleted);
+        EXPECT_FALSE(s.Game().IsGameStarted());
+        EXPECT_TRUE(s.IsActive("UI/Level Up"));  // in the same frame as the win
+        EXPECT_FLOAT_EQ(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 1.0f);
+        EXPECT_EQ(s.Levels().CurrentLevelIndex(), 0);  // advanced only by the next-level button
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 1);
+
+        s.Step(30);
+        s.Health().TakeDamage(1000);  // a death after the win is no failure
+        s.Step(30);
+        EXPECT_EQ(log.detectorCompleted, 1);
+        EXPECT_EQ(log.detectorFailed, 0);
+        EXPECT_EQ(log.Count("Failed"), 0);
+        EXPECT_FALSE(s.IsActive("UI/Game Over"));
+    }
+    // The index is on disk: a new run on the same folder loads and starts index 1.
+    GameSession again(data.Path());
+    EventLog log;
+    log.Watch(again);
+    again.Step();
+    EXPECT_EQ(again.Levels().CurrentLevelIndex(), 1);
+    EXPECT_EQ(again.TextAt("UI/HUD/Level Text"), "Lv. 2");
+    EXPECT_EQ(again.LevelInstances(), std::vector<std::string>{"Level 2"});
+    again.StartByTouch();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Loaded", "Start(1)"}));
+}
+
+TEST_F(SessionFlow, DeathDuringPlayFailsOnceAndReplayRestartsTheSameLevel) {
+    GameSession s(data.Path());
+    EventLog log;
+    log.Watch(s);
+    s.StartByTouch();
+    s.Game().AddKilledEnemy();
+    s.Game().AddKilledEnemy();
+    log.Clear();
+
+    s.Health().TakeDamage(100);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Failed", "Fail(0)"}));
+    EXPECT_EQ(log.detectorFailed, 1);
+    EXPECT_FALSE(s.Game().IsGameStarted());
+    s.Health().TakeDamage(5);  // repeated death reports raise nothing more
+    EXPECT_EQ(log.Count("Fail(0)"), 1);
+
+    // The game-over panel comes 0.1 s after the loss, with the kill count.
+    s.Step(1, 0.05f);
+    EXPECT_FALSE(s.IsActive("UI/Game Over"));
+    s.Step(1, 0.06f);
+    EXPECT_TRUE(s.IsActive("UI/Game Over"));
+    EXPECT_EQ(s.TextAt("UI/Game Over/Kills/Text"), "x2");
+
+    // A lost level no longer measures progress, so it cannot be won any more.
+    s.MovePlayerToZ(s.Detector().FinishZ() + 10);
+    s.Step(3);
+    EXPECT_EQ(log.detectorCompleted, 0);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), -1);
+
+    log.Clear();
+    s.Step(30);  // the kill-count pop has played
+    s.MovePlayerToZ(s.Detector().InitialPosition().z);  // (the steering's reset puts the body back)
+    s.Tap("UI/Game Over/Replay Button");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Restart(0)", "Loaded", "Start(0)"}));
+    EXPECT_FALSE(s.IsActive("UI/Game Over"));
+    EXPECT_FALSE(s.IsActive("UI/Tutorial"));
+    EXPECT_TRUE(s.Game().IsGameStarted());
+    EXPECT_EQ(s.Game().KilledEnemyCount(), 0);
+    EXPECT_FLOAT_EQ(s.Health().Health(), s.Health().InitialHealth());  // the group resetter ran
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
+}
+
+TEST_F(SessionFlow, NextLevelButtonLoadsAndStartsTheFollowingLevel) {
+    GameSession s(data.Path());
+    EventLog log;
+    log.Watch(s);
+    s.StartByTouch();
+    s.MovePlayerToZ(s.Detector().FinishZ() + 1);
+    s.Step();
+    ASSERT_TRUE(s.IsActive("UI/Level Up"));
+    s.Step(40);
+    log.Clear();
+    s.Tap("UI/Level Up/Next Button");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Loaded", "Start(1)"}));
+    EXPECT_FALSE(s.IsActive("UI/Level Up"));
+    EXPECT_TRUE(s.Game().IsGameStarted());
+    EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
+    EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 2");
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 2"});
+    // Level number 2 plays at curve(1/7) of the configuration's difficulty curve.
+    const GameConfig& config = *GameConfigProvider::Config();
+    EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(1.0f / 7));
+    // The finish line followed the new level: progress starts over.
+    s.MovePlayerToZ(s.Detector().InitialPosition().z);
+    s.Step();
+    EXPECT_NEAR(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 0.0f, 1e-4f);
+    EXPECT_GT(s.Detector().FinishZ(), 0.0f);
+}
+
+TEST_F(SessionFlow, TheCaptiveCheersOnAWinAndIsSadAgainAfterTheNextLoad) {
+    GameSession s(data.Path());
+    s.StartByTouch();
+    auto& face = s.ComponentAt<engine::SkinnedMeshBlendShapes>("Finish Line/Girl");
+    auto& animator = s.ComponentAt<engine::Animator>("Finish Line/Girl");
+    EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 100);
+    EXPECT_TRUE(s.IsActive("Finish Line/Girl/Railing"));
+    s.MovePlayerToZ(s.Detector().FinishZ() + 1);
+    s.Step();
+    EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(0), 100);
+    EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 0);
+    EXPECT_TRUE(animator.IsTriggerSet("Happy"));
+    EXPECT_FALSE(s.IsActive("Finish Line/Girl/Railing"));
+    EXPECT_FALSE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Girl/Tears").IsEmitting());
+    EXPECT_TRUE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Win Effects/Confetti Middle").IsPlaying());
+    s.Step(40);
+    s.Tap("UI/Level Up/Next Button");
+    EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 100);
+    EXPECT_FALSE(animator.IsTriggerSet("Happy"));
+    EXPECT_TRUE(s.IsActive("Finish Line/Girl/Railing"));
+    // The finish-line container stands at the new level's finish.
+    EXPECT_FLOAT_EQ(s.Object("Finish Line").transform().Position().z, s.Detector().FinishZ());
+}
+
+TEST_F(SessionFlow, ANegativeSavedIndexIsReportedAndPlaysTheFirstLevel) {
+    ASSERT_TRUE(engine::PlayerPrefs::Open(data.Path()));
+    engine::PlayerPrefs::SetInt("CurrentLevel", -4);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    engine::PlayerPrefs::Close();
+    engine::LogCapture capture;
+    GameSession s(data.Path());
+    s.Step();
+    EXPECT_EQ(s.Levels().CurrentLevelIndex(), 0);
+    EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "\"CurrentLevel\" is negative (-4)"));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", 0), -4);  // nothing stored is lost
+}
+
+}  // namespace
