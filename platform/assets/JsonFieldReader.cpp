@@ -379,11 +379,9 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
             break;
         }
     if (!named) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + componentName);
-    // The field's type can only be checked through its first match on the object.
-    if (resolved != named)
-        Fail(leaf, "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType +
-                       " (or not the first " + fieldType + " on that object)");
-    target = named->Id();
+    Object* typed = type.cast(named);
+    if (!typed) Fail(leaf, "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType);
+    target = typed->Id();
 }
 
 void JsonFieldReader::Asset(std::string_view name, std::string& path, std::shared_ptr<void>& asset,

@@ -43,6 +43,7 @@ concept VisitableRecord = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
 struct ReferenceType {
     const char* typeName;
     Object* (*resolve)(GameObject& target);  // null when the object has no such component
+    Object* (*cast)(Object* candidate);      // candidate when it is of the field's type, else null
 };
 template <class T>
 const ReferenceType& ReferenceTypeOf();  // defined in GameObject.h

@@ -108,6 +108,7 @@ private:
     void Attach(std::unique_ptr<Component> component);
 
     Scene* _scene;
+    std::size_t _objectIndex = 0;  // position in the scene's object list
     std::string _name;
     std::string _tag = "Untagged";
     int _layer = 0;
@@ -135,7 +136,8 @@ const ReferenceType& ReferenceTypeOf() {
                                         if constexpr (std::is_same_v<T, GameObject>) return &go;
                                         else if constexpr (std::is_same_v<T, Transform>) return &go.transform();
                                         else return go.GetComponent<T>();
-                                    }};
+                                    },
+                                    +[](Object* candidate) -> Object* { return dynamic_cast<T*>(candidate); }};
     return type;
 }
 

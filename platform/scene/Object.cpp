@@ -49,6 +49,11 @@ Registry& Table() {
 Object::Object() : _id(Table().Add(this)) {}
 Object::~Object() { Table().Remove(_id); }
 
+void Object::Retire() {
+    Table().Remove(_id);
+    _id = {};
+}
+
 namespace detail {
 Object* ResolveObject(ObjectId id) {
     const auto& slots = Table().slots;

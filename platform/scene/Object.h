@@ -33,8 +33,11 @@ protected:
 
 private:
     friend class Scene;
+    // Unregisters the id: every handle reads absent from now on (the memory is freed later).
+    void Retire();
     ObjectId _id;
     bool _destroying = false;
+    bool _dead = false;  // destroyed; kept allocated until the scene compacts its lists
 };
 
 namespace detail {

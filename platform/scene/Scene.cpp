@@ -23,6 +23,7 @@ Scene::~Scene() {
     for (Transform* root : std::vector<Transform*>(_roots)) Destroy(&root->gameObject());
     _delayedDestroys.clear();
     ProcessDestroyQueue();
+    CompactLists();
     for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
 }
 
@@ -31,6 +32,7 @@ Scene::~Scene() {
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     _objects.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject& go = *_objects.back();
+    go._objectIndex = _objects.size() - 1;
     if (parent) {
         go._transform._parent = parent;
         parent->_children.push_back(&go._transform);
@@ -78,7 +80,8 @@ GameObject* Scene::Find(std::string_view nameOrPath) const {
         const std::string_view rootName = nameOrPath.substr(0, slash);
         for (Transform* root : _roots)
             if (root->gameObject().Name() == rootName)
-                if (Transform* t = root->Find(nameOrPath.substr(slash + 1)); t && t->gameObject().ActiveInHierarchy())
+                if (Transform* t = root->Find(nameOrPath.substr(slash + 1));
+                    t && t->gameObject().ActiveInHierarchy() && !t->gameObject().IsDestroying())
                     return &t->gameObject();
         return nullptr;
     }
@@ -436,26 +439,61 @@ void Scene::ProcessDestroyQueue() {
         KillCoroutine(*s);
         return true;
     });
-    auto dead = [](const Component* c) { return c->IsDestroying(); };
+    for (Object* target : processed) {
+        if (auto* go = dynamic_cast<GameObject*>(target)) {
+            if (go->_dead) continue;
+            // Detach the destroyed sub-tree from the living hierarchy.
+            if (Transform* parent = go->_transform._parent; !parent || !parent->gameObject().IsDestroying())
+                go->_transform.DetachFromParent();
+            go->WalkDepthFirst(true, [this](const GameObject& o) {
+                if (!o._dead) BuryObject(const_cast<GameObject&>(o));  // a child may have gone first
+                return true;
+            });
+        } else if (auto* c = dynamic_cast<Component*>(target); c && !c->_dead && !c->_owner->IsDestroying()) {
+            auto& owned = c->_owner->_components;
+            auto it = std::find_if(owned.begin(), owned.end(), [c](const auto& p) { return p.get() == c; });
+            c->_dead = true;
+            c->Retire();
+            _deadComponents.push_back(std::move(*it));
+            owned.erase(it);
+            ++_deadCount;
+        }
+    }
+    if (_tearingDown || (_deadCount > 64 && _deadCount * 4 > _allComponents.size())) CompactLists();
+}
+
+void Scene::BuryObject(GameObject& go) {
+    go._dead = true;
+    go.Retire();
+    go._transform._dead = true;
+    go._transform.Retire();
+    for (auto& c : go._components) {
+        c->_dead = true;
+        c->Retire();
+        ++_deadCount;
+    }
+    ++_deadCount;
+    // Swap-remove from the object list into the graveyard.
+    const std::size_t index = go._objectIndex;
+    _deadObjects.push_back(std::move(_objects[index]));
+    if (index + 1 != _objects.size()) {
+        _objects[index] = std::move(_objects.back());
+        _objects[index]->_objectIndex = index;
+    }
+    _objects.pop_back();
+}
+
+void Scene::CompactLists() {
+    if (_deadCount == 0) return;
+    auto dead = [](const Component* c) { return c->_dead; };
     std::erase_if(_allComponents, dead);
     std::erase_if(_behaviours, dead);
     std::erase_if(_pendingBehaviours, dead);
     std::erase_if(_startQueue, dead);
     std::erase_if(_pendingAwake, dead);
-
-    std::unordered_set<GameObject*> deadObjects;
-    for (Object* target : processed) {
-        if (auto* go = dynamic_cast<GameObject*>(target)) {
-            deadObjects.insert(go);
-        } else if (auto* c = dynamic_cast<Component*>(target); c && !c->_owner->IsDestroying()) {
-            std::erase_if(c->_owner->_components, [c](const auto& p) { return p.get() == c; });
-        }
-    }
-    // Detach the destroyed sub-trees from the living hierarchy, then free them.
-    for (GameObject* go : deadObjects)
-        if (Transform* parent = go->_transform._parent; !parent || !parent->gameObject().IsDestroying())
-            go->_transform.DetachFromParent();
-    std::erase_if(_objects, [](const std::unique_ptr<GameObject>& o) { return o->IsDestroying(); });
+    _deadComponents.clear();
+    _deadObjects.clear();
+    _deadCount = 0;
 }
 
 }  // namespace engine

@@ -147,13 +147,19 @@ private:
     void DestroyComponentNow(Component& c);
     void FinishDestroyedObject(GameObject& go);
     void ProcessDestroyQueue();
+    void BuryObject(GameObject& go);
     void CompactLists();
     bool ResumeIfReady(CoroutineSlot& slot, bool endOfFrame);
     void KillCoroutine(CoroutineSlot& slot);
     template <class F>
     void ForEachUpdatable(F&& fn);
 
-    std::vector<std::unique_ptr<GameObject>> _objects;
+    std::vector<std::unique_ptr<GameObject>> _objects;  // each knows its index (swap-remove)
+    // Destroyed objects and components stay allocated until the lists are compacted, so the lists
+    // can skip them cheaply; compaction runs once enough have died (cost proportional to deaths).
+    std::vector<std::unique_ptr<GameObject>> _deadObjects;
+    std::vector<std::unique_ptr<Component>> _deadComponents;
+    std::size_t _deadCount = 0;
     std::vector<Transform*> _roots;
     std::vector<Component*> _allComponents;  // creation order; nulls compacted at end of frame
     std::vector<Component*> _behaviours;     // update walk, sorted by (execution order, creation)
