@@ -1,0 +1,144 @@
+// Draws a small scene in a real window (offscreen GL) and checks the pixels of the screenshot.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+
+#include "app/WindowRun.h"
+#include "platform/app/FrameLoop.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/WorldText.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Widgets.h"
+
+using namespace engine;
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+class Image8 {
+public:
+    explicit Image8(const std::string& path) {
+        int n = 0;
+        data = stbi_load(path.c_str(), &w, &h, &n, 3);
+    }
+    ~Image8() { stbi_image_free(data); }
+    // Screen point (origin bottom-left) to the PNG row (top first).
+    Pixel At(float x, float y) const {
+        const int px = std::clamp(static_cast<int>(x), 0, w - 1), py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
+        const unsigned char* p = data + (py * w + px) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    unsigned char* data = nullptr;
+    int w = 0, h = 0;
+};
+
+MeshRenderer& Shape(Scene& scene, const char* name, PrimitiveType type, Vector3 position, Vector3 scale, Color color) {
+    GameObject& go = scene.CreateObject(name);
+    go.transform().SetPosition(position);
+    go.transform().SetLocalScale(scale);
+    go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(type));
+    auto& r = go.AddComponent<MeshRenderer>();
+    r.SetSharedMaterial(std::make_shared<Material>(color));
+    return r;
+}
+
+TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
+    Time::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
+    GameObject& camGo = scene.CreateObject("Main Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({0, 11, -10});
+    camGo.transform().SetEulerAngles({48, 0, 0});
+    Camera& cam = camGo.AddComponent<Camera>();
+    scene.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles({50, -30, 0});
+    Shape(scene, "Ground", PrimitiveType::Plane, {0, 0, 0}, {3, 1, 3}, {0.45f, 0.8f, 0.45f});
+    Shape(scene, "Player", PrimitiveType::Cube, {-2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.95f, 0.15f, 0.15f});
+    Shape(scene, "Wall", PrimitiveType::Cube, {2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.15f, 0.3f, 0.95f});
+    auto& fx = scene.CreateObject("Confetti").AddComponent<ParticleSystem>();
+    fx.ApplyPreset(ParticlePreset::Confetti);
+    fx.Play();
+    auto& word = scene.CreateObject("Praise").AddComponent<WorldText>();
+    word.SetText("Great!");
+    word.transform().SetPosition({0, 2, 6});
+
+    GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& panel = scene.CreateObject("Tutorial", &canvas.transform());
+    auto& rect = panel.AddComponent<RectTransform>();
+    rect.SetAnchors({0, 1}, {1, 1});
+    rect.SetPivot({0.5f, 1});
+    rect.SetSizeDelta({-40, 200});
+    rect.SetAnchoredPosition({0, -20});
+    panel.AddComponent<Image>().SetColor({0.1f, 0.1f, 0.2f, 1});
+    GameObject& label = scene.CreateObject("Hint", &panel.transform());
+    auto& labelRect = label.AddComponent<RectTransform>();
+    labelRect.SetAnchors({0, 0}, {1, 1});
+    labelRect.SetSizeDelta({0, 0});
+    auto& text = label.AddComponent<Text>();
+    text.SetText("HOLD TO PLAY");
+    text.SetFontSize(60);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("sr_window_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string shot = (dir / "shot.png").string();
+    WindowOptions options;
+    options.width = 270;
+    options.height = 480;
+    options.frames = 5;
+    options.screenshotPath = shot;
+    LogCapture log;
+    const int code = RunWindowed(scene, loop, options);
+    if (code == WindowRunNoWindow) {
+        std::string why;
+        for (const auto& r : log.Records()) why += r.text + " ";
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "No GL window could be made here: " << why;
+    }
+    ASSERT_EQ(code, WindowRunOk);
+    // Afterwards the scene is back on the null backend and still runs.
+    EXPECT_STREQ(scene.FindService<RenderSystem>()->Backend()->Name(), "null");
+    loop.Step(1.0f / 60);
+
+    Image8 img(shot);
+    ASSERT_NE(img.data, nullptr);
+    EXPECT_EQ(img.w, 270);
+    EXPECT_EQ(img.h, 480);
+    ASSERT_EQ(Screen::Width(), 270);
+    // The boxes and the ground are where the camera projects them, in their colours.
+    const Vector3 red = cam.WorldToScreenPoint({-2.5f, 1.5f, 2});  // top face centre
+    const Vector3 blue = cam.WorldToScreenPoint({2.5f, 1.5f, 2});
+    const Vector3 ground = cam.WorldToScreenPoint({0, 0, -1});
+    const Pixel pr = img.At(red.x, red.y), pb = img.At(blue.x, blue.y), pg = img.At(ground.x, ground.y);
+    EXPECT_GT(pr.r, 150);
+    EXPECT_LT(pr.g, 90);
+    EXPECT_GT(pb.b, 150);
+    EXPECT_LT(pb.r, 90);
+    EXPECT_GT(pg.g, pg.r + 30);
+    EXPECT_GT(pg.g, pg.b + 30);
+    // The panel is dark, and its text puts bright pixels inside it.
+    int bright = 0, dark = 0;
+    for (int y = 480 - 10 - 100 + 10; y < 480 - 10 - 10; ++y)
+        for (int x = 20; x < 250; ++x) {
+            const Pixel p = img.At(static_cast<float>(x), static_cast<float>(y));
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++bright;
+            if (p.r < 40 && p.g < 40 && p.b < 70) ++dark;
+        }
+    EXPECT_GT(bright, 150);
+    EXPECT_GT(dark, 3000);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
