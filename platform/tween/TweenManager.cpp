@@ -37,27 +37,37 @@ struct TweenManager::SequenceData {
     double position = 0;  // last rendered time inside the pass
 };
 
-struct TweenManager::Slot {
-    // Hot part first: the per-frame walk reads these.
-    double elapsed = 0;  // seconds played since the delay ended
+// 192 bytes, three cache lines: the walk of a running value tween touches the first two only.
+struct alignas(64) TweenManager::Slot {
+    // Line 1: everything the per-frame walk reads.
+    detail::TweenOps* ops = nullptr;
+    double elapsed = 0;    // seconds played since the delay ended
+    double passStart = 0;  // elapsed time at which the current loop began
+    ObjectId target;
     float duration = 0;  // one loop (a speed until the start of a speed-based tween)
-    float delay = 0, delayElapsed = 0, timeScale = 1;
+    float timeScale = 1;
     float overshoot = DefaultOvershoot, period = 0;
     int loops = 1, pass = 0;
-    detail::TweenOps* ops = nullptr;
-    ObjectId target;
+    Ease ease = Ease::OutQuad;
+    LoopType loopType = LoopType::Restart;
+    bool used : 1 = false, killed : 1 = false, paused : 1 = false, complete : 1 = false;
+    bool manual : 1 = false, ignoreTimeScale : 1 = false, nested : 1 = false, delayDone : 1 = false;
+    bool started : 1 = false, hasCallbacks : 1 = false, isSequence : 1 = false, heapOps : 1 = false;
+    // Lines 2-3 (first half): the value plugin in place, or the sequence's items, or a heap plugin.
+    union {
+        alignas(16) unsigned char storage[InlineBytes];
+        SequenceData* seq;
+        void* heapBlock;
+    };
+    // Colder state.
+    float delay = 0, delayElapsed = 0;
     std::uint32_t generation = 1;
     std::uint32_t parent = 0;  // sequence slot index + 1
     std::uint32_t index = 0;
-    Ease ease = Ease::OutQuad;
-    LoopType loopType = LoopType::Restart;
-    bool used = false, killed = false, paused = false, started = false, delayDone = false, complete = false;
     bool autoKill = true, speedBased = false, relative = false, snapping = false;
-    bool ignoreTimeScale = false, manual = false, isSequence = false, hasCallbacks = false;
-    void* heapBlock = nullptr;
-    std::unique_ptr<SequenceData> seq;
-    alignas(16) unsigned char storage[InlineBytes];
+    Slot() : storage{} {}
 };
+static_assert(sizeof(TweenManager::Slot) == 192, "keep the tween slot at three cache lines");
 
 struct TweenManager::Chunk {
     Slot slots[ChunkSize];
@@ -131,9 +141,10 @@ void* TweenManager::Allocate(std::size_t size, std::size_t align, std::uint32_t&
     Slot& s = At(index);
     s.index = index;
     if (size <= InlineBytes && align <= 16) {
-        s.heapBlock = nullptr;
+        s.heapOps = false;
         return s.storage;
     }
+    s.heapOps = true;
     s.heapBlock = ::operator new(size, HeapAlign);
     return s.heapBlock;
 }
@@ -148,13 +159,14 @@ detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops
     s.period = 0;
     s.loops = 1;
     s.pass = 0;
+    s.passStart = 0;
     s.ops = ops;
     s.target = {};
     s.parent = 0;
     s.ease = g_defaultEase;
     s.loopType = LoopType::Restart;
     s.used = true;
-    s.killed = s.paused = s.started = s.delayDone = s.complete = false;
+    s.killed = s.paused = s.started = s.delayDone = s.complete = s.nested = false;
     s.autoKill = true;
     s.speedBased = s.relative = s.snapping = s.ignoreTimeScale = s.manual = s.isSequence = s.hasCallbacks = false;
     _active.push_back(index);
@@ -176,7 +188,7 @@ Sequence TweenManager::CreateSequence() {
     Slot& s = At(index);
     s.isSequence = true;
     s.ease = Ease::Linear;
-    s.seq = std::make_unique<SequenceData>();
+    s.seq = new SequenceData();
     return Sequence(ref);
 }
 
@@ -185,31 +197,23 @@ Sequence TweenManager::CreateSequence() {
 void TweenManager::Update(float scaledDelta, float unscaledDelta) { Walk(false, scaledDelta, unscaledDelta); }
 void TweenManager::ManualUpdate(float scaledDelta, float unscaledDelta) { Walk(true, scaledDelta, unscaledDelta); }
 
-void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
-    Flush();
-    ++_walking;
-    const std::size_t count = _active.size();  // tweens made during the walk wait for the next one
-    for (std::size_t i = 0; i < count; ++i) {
-        Slot& s = At(_active[i]);
-        if (!s.used || s.killed || s.parent || s.manual != manual) continue;
-        Advance(s, s.ignoreTimeScale ? unscaledDelta : scaledDelta);
-    }
-    --_walking;
-    Flush();
-}
-
-bool TweenManager::TargetGone(const Slot& s) const {
-    return s.target.index != 0 && detail::ResolveObject(s.target) == nullptr;
-}
-
-void TweenManager::Fire(const Slot& s, int which) {
-    if (!s.hasCallbacks) return;
-    auto& fn = _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)][which];
-    if (fn) fn();
-}
-
-void TweenManager::Advance(Slot& s, float delta) {
+inline void TweenManager::Advance(Slot& s, float delta) {
     if (s.paused || s.complete) return;
+    // Fast path: a running value tween with no target, inside one of its loops.
+    if (s.delayDone && s.target.index == 0 && s.ops && !s.isSequence && s.duration > 0) {
+        const double t = s.elapsed + static_cast<double>(delta * s.timeScale);
+        const double local = t - s.passStart;
+        if (local < s.duration) {
+            s.elapsed = t;
+            float fraction = static_cast<float>(local) / s.duration;
+            if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
+            s.ops->Apply(Evaluate(s.ease, fraction, s.overshoot, s.period));
+            if (s.hasCallbacks) Fire(s, CbUpdate);
+            return;
+        }
+        s.elapsed = t;
+        return RenderTo(s, t);
+    }
     if (TargetGone(s)) return KillSlot(s, false);
     delta *= s.timeScale;
     if (!s.delayDone) {
@@ -227,6 +231,30 @@ void TweenManager::Advance(Slot& s, float delta) {
     RenderTo(s, s.elapsed);
 }
 
+void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
+    Flush();
+    ++_walking;
+    const std::size_t count = _active.size();  // tweens made during the walk wait for the next one
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot& s = At(_active[i]);
+        if (!s.used || s.killed || s.nested || s.manual != manual) continue;
+        Advance(s, s.ignoreTimeScale ? unscaledDelta : scaledDelta);
+    }
+    --_walking;
+    Flush();
+}
+
+bool TweenManager::TargetGone(const Slot& s) const {
+    return s.target.index != 0 && detail::ResolveObject(s.target) == nullptr;
+}
+
+void TweenManager::Fire(const Slot& s, int which) {
+    if (!s.hasCallbacks) return;
+    auto& fn = _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)][which];
+    if (fn) fn();
+}
+
+
 void TweenManager::Begin(Slot& s) {
     s.started = true;
     if (s.isSequence) {
@@ -241,17 +269,27 @@ void TweenManager::Begin(Slot& s) {
 
 void TweenManager::RenderTo(Slot& s, double t) {
     const double d = s.duration;
-    if (s.loops == 1 && !s.isSequence && d > 0) {  // the common case, kept short
-        const bool done = t >= d;
-        if (s.ops) s.ops->Apply(Evaluate(s.ease, done ? 1.0f : static_cast<float>(t / d), s.overshoot, s.period));
-        Fire(s, CbUpdate);
-        if (s.killed) return;
-        if (done) {
-            if (!s.complete) CompleteSlot(s);
-        } else {
-            s.complete = false;
+    if (!s.isSequence && d > 0) {  // the common cases, kept short
+        if (s.loops == 1) {
+            const bool done = t >= d;
+            if (s.ops) s.ops->Apply(Evaluate(s.ease, done ? 1.0f : static_cast<float>(t / d), s.overshoot, s.period));
+            Fire(s, CbUpdate);
+            if (s.killed) return;
+            if (done) {
+                if (!s.complete) CompleteSlot(s);
+            } else {
+                s.complete = false;
+            }
+            return;
         }
-        return;
+        const double local = t - s.passStart;
+        if (local >= 0 && local < d) {  // still inside the current loop
+            float fraction = static_cast<float>(local / d);
+            if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
+            if (s.ops) s.ops->Apply(Evaluate(s.ease, fraction, s.overshoot, s.period));
+            Fire(s, CbUpdate);
+            return;
+        }
     }
     const bool endless = s.loops < 0;
     const double span = endless ? std::numeric_limits<double>::infinity() : d * s.loops;
@@ -281,6 +319,7 @@ void TweenManager::RenderTo(Slot& s, double t) {
         }
     }
     s.pass = pass;
+    s.passStart = static_cast<double>(pass) * d;
     RenderContent(s, pass, position);
     Fire(s, CbUpdate);
     if (s.killed) return;
@@ -419,16 +458,18 @@ void TweenManager::RestartSlot(Slot& s, bool includeDelay) {
         s.seq->position = 0;
     }
     s.pass = 0;
+    s.passStart = 0;
     s.elapsed = 0;
     if (!s.isSequence && s.ops) s.ops->Apply(Evaluate(s.ease, 0, s.overshoot, s.period));
 }
 
 void TweenManager::Release(Slot& s) {
     if (s.ops) s.ops->~TweenOps();
-    if (s.heapBlock) ::operator delete(s.heapBlock, HeapAlign);
+    if (s.heapOps) ::operator delete(s.heapBlock, HeapAlign);
+    if (s.isSequence) delete s.seq;
     s.ops = nullptr;
-    s.heapBlock = nullptr;
-    s.seq.reset();
+    s.heapOps = false;
+    s.isSequence = false;
     if (s.hasCallbacks)
         for (auto& fn : _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)]) fn = nullptr;
     s.used = false;
@@ -625,7 +666,10 @@ TweenOps* TweenOpsOf(const TweenRef& r) {
     return s ? s->ops : nullptr;
 }
 void TweenSetDuration(const TweenRef& r, float duration) {
-    if (auto* s = TweenAccess::Live(r); s && !s->isSequence) s->duration = std::max(0.0f, duration);
+    if (auto* s = TweenAccess::Live(r); s && !s->isSequence) {
+        s->duration = std::max(0.0f, duration);
+        s->passStart = static_cast<double>(s->pass) * s->duration;
+    }
 }
 
 }  // namespace detail
@@ -709,6 +753,7 @@ struct SequenceBuilder {
         q.lastStart = start;
         s->duration = static_cast<float>(std::max<double>(s->duration, end));
         c->parent = s->index + 1;
+        c->nested = true;
         TweenAccess::MarkNested(*m);
     }
     static void Callback(const detail::TweenRef& seqRef, double at, std::function<void()> fn) {
