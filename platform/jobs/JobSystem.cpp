@@ -7,6 +7,19 @@
 
 #include <algorithm>
 
+// oneTBB hands work over with its own atomics, which valgrind's thread checkers cannot see. These
+// annotations state the ordering TBB guarantees (the caller's writes happen before every batch; every
+// batch happens before the call returns), so helgrind checks what runs inside the batches and not
+// TBB's scheduler. They cost a few instructions outside valgrind.
+#if __has_include(<valgrind/helgrind.h>)
+#include <valgrind/helgrind.h>
+#define SR_HAPPENS_BEFORE(x) ANNOTATE_HAPPENS_BEFORE(x)
+#define SR_HAPPENS_AFTER(x) ANNOTATE_HAPPENS_AFTER(x)
+#else
+#define SR_HAPPENS_BEFORE(x) ((void)(x))
+#define SR_HAPPENS_AFTER(x) ((void)(x))
+#endif
+
 namespace engine {
 
 void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
@@ -20,7 +33,14 @@ void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch
     // A blocked range splits in halves while it is longer than its grain, so a grain of
     // 2 * minBatch - 1 never leaves a piece shorter than minBatch.
     const tbb::blocked_range<std::size_t> range(begin, end, 2 * minBatch - 1);
-    tbb::parallel_for(range, [&](const tbb::blocked_range<std::size_t>& r) { fn(r.begin(), r.end()); });
+    int start = 0, done = 0;
+    SR_HAPPENS_BEFORE(&start);
+    tbb::parallel_for(range, [&](const tbb::blocked_range<std::size_t>& r) {
+        SR_HAPPENS_AFTER(&start);
+        fn(r.begin(), r.end());
+        SR_HAPPENS_BEFORE(&done);
+    });
+    SR_HAPPENS_AFTER(&done);
 }
 
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
