@@ -3,20 +3,14 @@
 #include "game/flow/GirlAnimationController.h"
 #include "game/flow/LevelManager.h"
 #include "game/flow/MessageTooltip.h"
+#include "library/timers/TazuTimer.h"
 #include "platform/scene/GameObject.h"
-
-namespace {
-engine::Coroutine AfterDelay(float seconds, GirlController* self, void (*then)(GirlController*)) {
-    co_await engine::WaitForSeconds(seconds);
-    then(self);
-}
-}  // namespace
 
 void GirlController::Start() {
     if (auto* animation = _animationController.Get()) animation->Reset();
     SetRailingShown(true);
-    // The routine belongs to this component: it stops if the component goes away first.
-    StartCoroutine(AfterDelay(SubscribeDelay, this, [](GirlController* self) { self->Subscribe(); }));
+    // Owned by this component: the call is dropped if the component goes away first.
+    TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, [this] { Subscribe(); })->SetOwner(this);
 }
 
 void GirlController::Subscribe() {

@@ -17,6 +17,8 @@
 #include "game/player/HealthController.h"
 #include "game/player/Player.h"
 #include "game/presentation/UIController.h"
+#include "library/timers/TimerUpdater.h"
+#include "library/utilities/TweenManualUpdater.h"
 #include "platform/animation/AnimationComponents.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/assets/AssetDatabase.h"
@@ -41,6 +43,8 @@ inline void RegisterEverything() {
     engine::RegisterPhysicsComponents();
     engine::RegisterAnimationComponents();
     engine::RegisterUiComponents();
+    RegisterTimerComponents();
+    RegisterUtilitiesComponents();
     RegisterGameComponents();
 }
 
