@@ -22,21 +22,35 @@ EyesightRayCastInfo EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& ar
 void EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo, EyesightRayCastInfo& out) const {
     out.origin = arcInfo.origin;
     out.radius = arcInfo.radius;
-    out.directions.clear();
     const engine::Transform* transform = arcInfo.meshTransform.Get();
-    if (!transform || !SettingsValid()) return;
-    int n = _rayCount;
-    float step = arcInfo.angle / static_cast<float>(_rayCount);
-    if (_useFixedStep) {
-        n = static_cast<int>(std::ceil(arcInfo.angle / _fixedStep));
-        step = _fixedStep;
+    if (!transform || !SettingsValid()) {
+        out.directions.clear();
+        return;
     }
+    const std::vector<engine::Vector3>& fan = LocalFan(arcInfo.angle);
     // Read now, so this frame's rotation and scale shape the fan.
     const engine::Matrix4x4 m = transform->LocalToWorldMatrix();
+    out.directions.resize(fan.size());
+    for (std::size_t i = 0; i < fan.size(); ++i) out.directions[i] = engine::MultiplyVector(m, fan[i]);
+}
+
+const std::vector<engine::Vector3>& EyeSightArcToRayCastInfo::LocalFan(float angle) const {
+    // Cones mostly share one opening angle: the unit fan is worked out again only when it changes.
+    const FanKey key{angle, _useFixedStep, _rayCount, _fixedStep};
+    if (_localFanKey && *_localFanKey == key) return _localFan;
+    int n = _rayCount;
+    float step = angle / static_cast<float>(_rayCount);
+    if (_useFixedStep) {
+        n = static_cast<int>(std::ceil(angle / _fixedStep));
+        step = _fixedStep;
+    }
+    _localFan.clear();
     for (int i = 0; i <= n; ++i) {
         const float a = step * static_cast<float>(i) - step * static_cast<float>(n) * 0.5f;
-        out.directions.push_back(engine::MultiplyVector(m, GetVectorFromAngle(a)));
+        _localFan.push_back(GetVectorFromAngle(a));
     }
+    _localFanKey = key;
+    return _localFan;
 }
 
 engine::Vector3 EyeSightArcToRayCastInfo::GetVectorFromAngle(float angleDegrees) {

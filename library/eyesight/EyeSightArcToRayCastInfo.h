@@ -2,6 +2,7 @@
 // EyeSightArcToRayCastInfo: turns each registered cone (an arc) into a fan of world-space ray
 // directions. One in the scene, beside the frame driver; its settings apply to every cone.
 // Frame thread only.
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,12 +42,24 @@ public:
 
 private:
     bool SettingsValid() const;
+    // The fan's directions in the cone's own space (unit length) for an opening angle.
+    const std::vector<engine::Vector3>& LocalFan(float angle) const;
+
+    struct FanKey {
+        float angle;
+        bool useFixedStep;
+        int rayCount;
+        float fixedStep;
+        bool operator==(const FanKey&) const = default;
+    };
 
     bool _useFixedStep = false;
     int _rayCount = 4;
     float _fixedStep = 5;
     std::vector<EyesightRayCastInfo> _rayCastInfos;
     mutable bool _reportedBadSettings = false;
+    mutable std::optional<FanKey> _localFanKey;
+    mutable std::vector<engine::Vector3> _localFan;
 };
 
 }  // namespace TazuLabs::EyeSight

@@ -1,6 +1,7 @@
 #include "library/eyesight/EyeSightMeshGenerator.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "library/eyesight/VertexAndTriangleCalculator.h"
@@ -26,20 +27,30 @@ std::shared_ptr<engine::Mesh> CreateMesh() {
     return mesh;
 }
 
-// Hands a cone's arrays to its mesh. The mesh takes its arrays by value, so the arrays are copied
-// (the record keeps its own); a mesh that can copy from a view into its existing storage is used
-// that way, which spares the per-frame allocation.
+// Whether the engine mesh can copy from views into its own storage (no allocation once it has
+// room). Until it can, each frame's arrays are copied on the job threads into fresh arrays that the
+// frame thread then moves into the mesh.
 template <class M>
-void GiveToMesh(M& mesh, const EyesightMeshInfo& info) {
+concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v, std::span<const engine::Vector2> uv,
+                                   std::span<const int> t) {
+    m.SetVertices(v);
+    m.SetUVs(uv);
+    m.SetTriangles(t);
+};
+constexpr bool MeshCopiesFromViews = CopiesFromViews<engine::Mesh>;
+
+// Clears the mesh and sets vertices, texture coordinates and triangles.
+template <class M, class H>
+void GiveToMesh(M& mesh, const EyesightMeshInfo& info, H& handOver) {
     mesh.Clear();
-    if constexpr (requires(M& m, std::span<const engine::Vector3> v) { m.SetVertices(v); }) {
+    if constexpr (CopiesFromViews<M>) {
         mesh.SetVertices(std::span<const engine::Vector3>(info.vertices));
         mesh.SetUVs(std::span<const engine::Vector2>(info.uv));
         mesh.SetTriangles(std::span<const int>(info.triangles));
     } else {
-        mesh.SetVertices(info.vertices);
-        mesh.SetUVs(info.uv);
-        mesh.SetTriangles(info.triangles);
+        mesh.SetVertices(std::move(handOver.vertices));
+        mesh.SetUVs(std::move(handOver.uv));
+        mesh.SetTriangles(std::move(handOver.triangles));
     }
 }
 
@@ -99,8 +110,11 @@ std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle mes
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
                                          std::span<const EyesightRayCastResult> rayCastResults) {
     if (PrepareJob(eyesightRayCastInfos, rayCastResults)) {
-        engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch,
-                            [this](std::size_t index) { _job.Execute(static_cast<int>(index)); });
+        _handOvers.resize(_meshTransforms.size());
+        engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch, [this](std::size_t index) {
+            _job.Execute(static_cast<int>(index));
+            CopyOut(index);
+        });
         UpdateMesh();
     }
     ProcessRemoveRequests();
@@ -155,19 +169,28 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
     return true;
 }
 
+void EyeSightMeshGenerator::CopyOut(std::size_t index) {
+    const int rays = _job.countInBatch[index];
+    const auto start = static_cast<std::size_t>(_job.batchStartingIndices[index]);
+    const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
+    const auto indexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
+    EyesightMeshInfo& info = _eyesightMeshInfos[index];
+    CopyRange(_job.allVertices, start + 2 * index, vertexCount, info.vertices);
+    CopyRange(_job.allUvs, start + 2 * index, vertexCount, info.uv);
+    CopyRange(_job.allTriangles, 3 * start, indexCount, info.triangles);
+    if constexpr (!MeshCopiesFromViews) {
+        MeshHandOver& handOver = _handOvers[index];
+        handOver.vertices = info.vertices;
+        handOver.uv = info.uv;
+        handOver.triangles = info.triangles;
+    }
+}
+
 void EyeSightMeshGenerator::UpdateMesh() {
-    std::size_t vs = 0, ts = 0;
     for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
-        const int rays = _job.countInBatch[i];
-        const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
-        const auto indexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
         EyesightMeshInfo& info = _eyesightMeshInfos[i];
-        CopyRange(_job.allVertices, vs, vertexCount, info.vertices);
-        CopyRange(_job.allUvs, vs, vertexCount, info.uv);
-        CopyRange(_job.allTriangles, ts, indexCount, info.triangles);
-        if (info.mesh) GiveToMesh(*info.mesh, info);
-        vs += vertexCount;
-        ts += indexCount;
+        if (!info.mesh) continue;
+        GiveToMesh(*info.mesh, info, _handOvers[i]);
     }
 }
 

@@ -1,0 +1,149 @@
+// Sight-cone frame costs: 200 cones of 46 rays (9,200 rays) per frame through the full driver
+// (registrations, fans, one batched ray query, one parallel mesh job, removals) plus the cones' late
+// updates, serial (one job thread) against all job threads. Goals: <= 2 ms per frame on 15 cores,
+// >= 8x faster than serial, and no heap allocation per frame for the library's own buffers after
+// warm-up.
+//
+// Counters: allocs_per_frame counts every operator new during one frame after warm-up. The mesh
+// hand-over (3 arrays per cone copied into engine::Mesh, which takes its arrays by value) and the
+// physics query are reported on their own by the two narrower benchmarks, so the library's own
+// share is what remains.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "library/eyesight/EyeSightArcToRayCastInfo.h"
+#include "library/eyesight/EyeSightMeshGenerator.h"
+#include "library/eyesight/EyeSightParallelRaycasterManager.h"
+#include "library/eyesight/EyeSightUpdater.h"
+#include "library/eyesight/ParallelEyeSightMeshGenerationManager.h"
+#include "library/eyesight/ParallelRaycaster.h"
+#include "library/timers/TimerUpdater.h"
+#include "platform/app/FrameLoop.h"
+#include "platform/core/Log.h"
+#include "platform/jobs/JobSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer.h"
+#include "CountingAllocator.h"
+
+using namespace TazuLabs::EyeSight;
+
+namespace {
+
+constexpr int ConeCount = 200;
+constexpr int StepsPerCone = 45;  // 46 rays
+constexpr float ConeRadius = 8;
+
+// A 120 x 60 field with 200 crates and 200 cones of 90 degrees facing random ways.
+struct ConeWorld {
+    engine::Scene scene;
+    engine::FrameLoop loop{scene};
+    EyeSightMeshGenerator* generator = nullptr;
+    EyeSightArcToRayCastInfo* arcToRays = nullptr;
+    EyeSightParallelRaycasterManager* raycasterManager = nullptr;
+    ParallelEyeSightMeshGenerationManager* driver = nullptr;
+
+    ConeWorld() {
+        engine::Log::SetConsoleEnabled(false);
+        engine::Scene::SetCurrent(&scene);
+        TazuLabs::TimerUpdater::EnsureInstance(scene);
+        engine::GameObject& services = scene.CreateObject("EyeSight");
+        generator = &services.AddComponent<EyeSightMeshGenerator>();
+        arcToRays = &services.AddComponent<EyeSightArcToRayCastInfo>();
+        arcToRays->SetRayCount(StepsPerCone);
+        auto& raycaster = services.AddComponent<ParallelRaycaster>();
+        raycasterManager = &services.AddComponent<EyeSightParallelRaycasterManager>();
+        raycasterManager->SetParallelRaycaster(&raycaster);
+        driver = &services.AddComponent<ParallelEyeSightMeshGenerationManager>();
+        driver->SetReferences(generator, raycasterManager, arcToRays);
+
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> x(-60, 60), z(-30, 30), yaw(0, 360), size(0.5f, 3);
+        for (int i = 0; i < 200; ++i) {
+            engine::GameObject& crate = scene.CreateObject("Crate");
+            crate.transform().SetPosition({x(random), 0.5f, z(random)});
+            crate.transform().SetRotation(engine::Euler(0, yaw(random), 0));
+            crate.AddComponent<engine::BoxCollider>().SetSize({size(random), 1, size(random)});
+        }
+        for (int i = 0; i < ConeCount; ++i) {
+            engine::GameObject& cone = scene.CreateObject("Cone");
+            cone.SetActive(false);
+            cone.transform().SetPosition({x(random), 0.5f, z(random)});
+            cone.transform().SetRotation(engine::Euler(0, yaw(random), 0));
+            auto& filter = cone.AddComponent<engine::MeshFilter>();
+            auto& updater = cone.AddComponent<EyeSightUpdater>();
+            updater.SetAngle(90);
+            updater.SetRadius(ConeRadius);
+            updater.SetMeshFilter(&filter);
+            cone.SetActive(true);
+        }
+        for (int i = 0; i < 20; ++i) loop.Step(1.0f / 60);  // registered, meshes handed over
+    }
+    ~ConeWorld() { engine::Scene::SetCurrent(nullptr); }
+
+    // The cone work of one frame: the driver, then the cones' late updates.
+    void Frame() {
+        driver->RunFrame();
+        scene.RunLateUpdate();
+    }
+};
+
+int Threads(const benchmark::State& state) {
+    return state.range(0) == 0 ? engine::MaxJobThreads() : static_cast<int>(state.range(0));
+}
+
+void BM_EyeSightFrame(benchmark::State& state) {
+    ConeWorld world;
+    if (world.generator->MeshTransforms().size() != ConeCount) state.SkipWithError("cones not registered");
+    engine::JobThreadLimit limit(Threads(state));
+    for (int i = 0; i < 5; ++i) world.Frame();
+    const long long before = bench_support::AllocationCount();
+    world.Frame();
+    const long long perFrame = bench_support::AllocationCount() - before;
+    for (auto _ : state) world.Frame();
+    state.counters["threads"] = Threads(state);
+    state.counters["rays"] = static_cast<double>(world.raycasterManager->FlatRayCastInfos().size());
+    state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
+}
+BENCHMARK(BM_EyeSightFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The physics share alone: the same 9,200 rays straight through the batched query.
+void BM_PhysicsRayBatchOnly(benchmark::State& state) {
+    ConeWorld world;
+    engine::JobThreadLimit limit(Threads(state));
+    world.Frame();
+    std::vector<engine::RaycastCommand> commands;
+    for (const RayCastInfo& r : world.raycasterManager->FlatRayCastInfos())
+        commands.push_back({r.origin, r.direction, r.distance, r.layerMask});
+    std::vector<engine::RaycastHit> hits(commands.size());
+    auto& physics = world.scene.Service<engine::PhysicsWorld>();
+    physics.RaycastBatch(commands, hits);
+    const long long before = bench_support::AllocationCount();
+    physics.RaycastBatch(commands, hits);
+    const long long perFrame = bench_support::AllocationCount() - before;
+    for (auto _ : state) physics.RaycastBatch(commands, hits);
+    state.counters["threads"] = Threads(state);
+    state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
+}
+BENCHMARK(BM_PhysicsRayBatchOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mesh side alone: the parallel mesh job and the hand-over to the 200 engine meshes.
+void BM_ConeMeshesOnly(benchmark::State& state) {
+    ConeWorld world;
+    engine::JobThreadLimit limit(Threads(state));
+    world.Frame();
+    const std::vector<EyesightRayCastInfo> infos = world.arcToRays->RayCastInfos();
+    const std::vector<EyesightRayCastResult> results = world.raycasterManager->EyesightRayCastResults();
+    world.generator->UpdateMeshes(infos, results);
+    const long long before = bench_support::AllocationCount();
+    world.generator->UpdateMeshes(infos, results);
+    const long long perFrame = bench_support::AllocationCount() - before;
+    for (auto _ : state) world.generator->UpdateMeshes(infos, results);
+    state.counters["threads"] = Threads(state);
+    state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
+}
+BENCHMARK(BM_ConeMeshesOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
