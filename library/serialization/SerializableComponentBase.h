@@ -43,6 +43,10 @@ public:
     void SerializationStart() override;
 
 protected:
+    // The settings type under a name that the inherited SerializationSettings() accessor does not
+    // hide in derived classes: `SerializableComponentBase(Settings("MyKey"))`.
+    using Settings = TazuLabs::Serialization::SerializationSettings;
+
     SerializableComponentBase() = default;
     explicit SerializableComponentBase(Serialization::SerializationSettings settings)
         : _serializationSettings(std::move(settings)) {}

@@ -26,7 +26,7 @@ namespace {
 class SavedThing : public engine::Component, public SerializableComponentBase {
 public:
     explicit SavedThing(std::string key, bool loadOnAwake = true)
-        : SerializableComponentBase(TazuLabs::Serialization::SerializationSettings(std::move(key), loadOnAwake)) {}
+        : SerializableComponentBase(Settings(std::move(key), loadOnAwake)) {}
 
     int _count = 5;
     bool _flag = false;
@@ -46,7 +46,7 @@ protected:
 
 class MoodThing : public engine::Component, public SerializableComponentBase {
 public:
-    MoodThing() : SerializableComponentBase(TazuLabs::Serialization::SerializationSettings("mood")) {}
+    MoodThing() : SerializableComponentBase(Settings("mood")) {}
     saved_test::Mood _mood = saved_test::Mood::Happy;
 
 protected:
