@@ -342,7 +342,6 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
                    std::to_string(options.frames) + " frames");
         result = WindowRunScreenshotFailed;
     }
-    loop.NotifyQuit();
     scene.RemoveHook(uiHook);
     RenderSystem::InstallNull(scene);  // the GL backend goes while its context is current
     return result;

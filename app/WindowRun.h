@@ -28,5 +28,6 @@ inline constexpr int WindowRunScreenshotFailed = 4;
 inline constexpr int WindowRunNoFont = 5;        // fonts-dejavu-core missing (message logged)
 
 // Takes over drawing of `scene` for the run (a GL backend and the UI drawing hook) and leaves the
-// scene with the null backend afterwards. Calls loop.NotifyQuit() once when the run ends.
+// scene with the null backend afterwards. Focus and pause changes reach the loop during the run; the
+// quit notification is the caller's to deliver once the run has returned (StopGame does).
 int RunWindowed(engine::Scene& scene, engine::FrameLoop& loop, const WindowOptions& options);
