@@ -126,15 +126,27 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     for (const Piece& p : pieces) groundTop = std::min(groundTop, p.top);
     auto isObstacle = [&](const Piece& p) { return p.top > groundTop + s.agentClimb; };
 
-    // Ground surfaces face up whichever way they were wound.
-    for (const Piece& p : pieces) {
+    // Ground surfaces face up whichever way they were wound. Triangles wholly below the ground level
+    // (the underside of a ground slab) constrain nothing and would double the voxels: drop them.
+    const float below = groundTop - s.agentClimb;
+    for (Piece& p : pieces) {
         if (isObstacle(p)) continue;
+        int kept = p.firstTriangle;
         for (int t = p.firstTriangle; t < p.firstTriangle + p.triangleCount; ++t) {
             int* tri = &indices[static_cast<std::size_t>(3 * t)];
             const Vector3 a = points[static_cast<std::size_t>(tri[0])], b = points[static_cast<std::size_t>(tri[1])],
                           c = points[static_cast<std::size_t>(tri[2])];
-            if (Cross(b - a, c - a).y < 0) std::swap(tri[1], tri[2]);
+            if (a.y < below && b.y < below && c.y < below) continue;
+            int* dst = &indices[static_cast<std::size_t>(3 * kept++)];
+            const bool flip = Cross(b - a, c - a).y < 0;
+            const int i0 = tri[0], i1 = tri[1], i2 = tri[2];
+            dst[0] = i0;
+            dst[1] = flip ? i2 : i1;
+            dst[2] = flip ? i1 : i2;
         }
+        // Fill the dropped slots with degenerate triangles (zero area rasterises nothing).
+        for (int t = kept; t < p.firstTriangle + p.triangleCount; ++t)
+            for (int k = 0; k < 3; ++k) indices[static_cast<std::size_t>(3 * t + k)] = indices[static_cast<std::size_t>(3 * p.firstTriangle)];
     }
     std::vector<float> verts;
     verts.reserve(points.size() * 3);
@@ -187,7 +199,9 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
             rcMarkConvexPolyArea(&ctx, p.hull.data(), static_cast<int>(p.hull.size() / 3), p.bottom - s.agentClimb,
                                  p.top + s.agentHeight, RC_NULL_AREA, *chf);
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("could not erode the walkable area");
-    if (!rcBuildDistanceField(&ctx, *chf) || !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    // Monotone partitioning: a third of the watershed's cost, and our levels are open floors where its
+    // long thin regions do no harm.
+    if (!rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail("could not build regions");
 
     RcPtr<rcContourSet> contours(rcAllocContourSet());
@@ -349,7 +363,8 @@ void NavMesh::UpdateAgents(float dt) {
         // Arrival: brake so as to halt at the stopping distance (Detour only slows for the very end).
         const dtCrowdAgent* ag = w.crowd->getAgent(a->_crowdIndex);
         const float speed2 = ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2];
-        const float braking = a->_acceleration > 0 ? speed2 / (2 * a->_acceleration) : 0;
+        // Braking distance at the agent's deceleration, a little short so it halts inside, not before.
+        const float braking = a->_acceleration > 0 ? 0.8f * speed2 / (2 * a->_acceleration) : 0;
         if (a->_hasPath && !a->_arrived && !a->_isStopped && a->_stoppingDistance > 0 &&
             a->RemainingDistance() <= a->_stoppingDistance + braking && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float zero[3] = {0, 0, 0};

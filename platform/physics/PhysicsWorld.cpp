@@ -533,6 +533,8 @@ void PhysicsWorld::Impl::SyncTransformsIn() {
         }
     }
     for (auto& bs : bodies) {
+        bs->layers = 0;  // objects may have changed layers since the last step
+        for (const ColliderState* cs : bs->solids) bs->layers |= 1u << cs->Layer();
         const Transform& t = bs->body->transform();
         const std::uint64_t v = t.HierarchyVersion();
         if (v != bs->version) {
