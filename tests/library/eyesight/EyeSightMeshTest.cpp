@@ -7,6 +7,7 @@
 #include "library/eyesight/UpdateMeshInfoJob.h"
 #include "library/eyesight/VertexAndTriangleCalculator.h"
 #include "platform/core/Log.h"
+#include "platform/jobs/JobSystem.h"
 #include "platform/render/Mesh.h"
 #include "platform/scene/Scene.h"
 
@@ -94,6 +95,10 @@ TEST(UpdateMeshInfoJob, ConeWithoutRaysKeepsTwoZeroVertices) {
 }
 
 // ---- the cone register ----
+
+Vector3 FanDirection(int j) {
+    return engine::Normalized(Vector3(static_cast<float>(j) - 4, 0, 4));
+}
 
 class GeneratorTest : public ::testing::Test {
 protected:
@@ -242,6 +247,43 @@ TEST_F(GeneratorTest, SteadyFramesReuseTheSharedBuffersAndRecordArrays) {
     Build({5});
     EXPECT_EQ(generator.LastMeshJob().allVertices.data(), shared);
     EXPECT_EQ(generator.EyesightMeshInfos()[0].vertices.data(), record);
+}
+
+TEST_F(GeneratorTest, ParallelBuildOfManyConesEqualsTheSerialBuild) {
+    // Enough cones for several worker batches, with differing ray counts, placements and hits.
+    constexpr int cones = 300;
+    std::vector<EyesightRayCastInfo> fans;
+    std::vector<EyesightRayCastResult> results;
+    for (int i = 0; i < cones; ++i) {
+        engine::Transform& t = Cone("C", {static_cast<float>(i % 17), 0, static_cast<float>(i / 17)});
+        t.SetRotation(engine::Euler(0, static_cast<float>(i * 37 % 360), 0));
+        generator.AddMeshTransform(t, 3, 60);
+        const int rays = 1 + i % 9;
+        EyesightRayCastInfo fan{t.Position(), {}, 3};
+        EyesightRayCastResult result;
+        for (int j = 0; j < rays; ++j) {
+            fan.directions.push_back(FanDirection(j));
+            result.hasHit.push_back((i + j) % 3 == 0);
+            result.points.push_back(t.Position() + Vector3(static_cast<float>(j), 0, 1));
+            result.distances.push_back(1);
+        }
+        fans.push_back(std::move(fan));
+        results.push_back(std::move(result));
+    }
+    std::vector<EyesightMeshInfo> serial;
+    {
+        engine::JobThreadLimit oneThread(1);
+        generator.UpdateMeshes(fans, results);
+        serial = generator.EyesightMeshInfos();
+    }
+    generator.UpdateMeshes(fans, results);
+    const auto& parallel = generator.EyesightMeshInfos();
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        ASSERT_EQ(parallel[i].vertices, serial[i].vertices) << "cone " << i;
+        ASSERT_EQ(parallel[i].triangles, serial[i].triangles) << "cone " << i;
+        ASSERT_EQ(parallel[i].mesh->Vertices(), serial[i].vertices) << "cone " << i;
+    }
 }
 
 }  // namespace
