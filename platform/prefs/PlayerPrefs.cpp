@@ -1,7 +1,9 @@
 #include "platform/prefs/PlayerPrefs.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -37,6 +39,14 @@ struct Entry {
 };
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Makes a new or renamed entry of the folder survive a power loss.
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // ---- the database ----
 
@@ -190,6 +200,7 @@ struct Store {
             db.Exec("ROLLBACK");
             return Failure(rc, db, "cannot create the store");
         }
+        SyncFolder(file.parent_path());
         return {OpenOutcome::Ok, {}};
     }
 
@@ -315,6 +326,7 @@ struct Store {
             const fs::path companion = file.string() + suffix;
             if (fs::exists(companion, ec)) fs::rename(companion, target.string() + suffix, ec);
         }
+        SyncFolder(file.parent_path());
         return target;
     }
 

@@ -62,6 +62,8 @@ struct ModelSink {
 [[noreturn]] void RunChild(const std::filesystem::path& folder, int reportFd) {
     engine::Log::SetConsoleEnabled(false);
     if (!PlayerPrefs::Open(folder)) _exit(2);
+    const std::int64_t ready = 0;  // the parent starts its random delay from here
+    if (write(reportFd, &ready, sizeof ready) != sizeof ready) _exit(4);
     StoreSink sink;
     for (std::int64_t i = PlayerPrefs::GetInt(CounterKey, 0) + 1;; ++i) {
         Iteration(i, sink);
@@ -70,18 +72,46 @@ struct ModelSink {
     }
 }
 
-// Reads whole reports from the pipe; returns false at end of file.
-bool Drain(int fd, std::string& buffer, std::int64_t& last, std::int64_t& count) {
+// What the parent has heard from one child.
+struct Reports {
+    std::string buffer;
+    bool ready = false;      // the child has opened the store
+    std::int64_t last = 0;   // the last write reported
+    std::int64_t count = 0;  // writes reported
+};
+
+// Reads whole reports from the pipe (0 = ready, then write numbers); returns false at end of file.
+bool Drain(int fd, Reports& r) {
     char chunk[4096];
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n <= 0) return false;
-    buffer.append(chunk, std::size_t(n));
-    while (buffer.size() >= sizeof(std::int64_t)) {
-        std::memcpy(&last, buffer.data(), sizeof last);
-        buffer.erase(0, sizeof last);
-        ++count;
+    r.buffer.append(chunk, std::size_t(n));
+    while (r.buffer.size() >= sizeof(std::int64_t)) {
+        std::int64_t value = 0;
+        std::memcpy(&value, r.buffer.data(), sizeof value);
+        r.buffer.erase(0, sizeof value);
+        if (value == 0) {
+            r.ready = true;
+        } else {
+            r.last = value;
+            ++r.count;
+        }
     }
     return true;
+}
+
+// Waits until the child is ready (or gone), then reads reports for `delay`.
+void Listen(int fd, Reports& r, std::chrono::microseconds delay) {
+    pollfd p{fd, POLLIN, 0};
+    while (!r.ready)
+        if (poll(&p, 1, 10000) <= 0 || !Drain(fd, r)) return;
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() < 0) return;
+        if (poll(&p, 1, int(left.count())) > 0 && !Drain(fd, r)) return;
+        if (left.count() == 0) return;
+    }
 }
 
 std::string IntegrityCheck(const std::filesystem::path& file) {
@@ -162,24 +192,18 @@ Report Run(const Options& options) {
             RunChild(options.folder, fds[1]);
         }
         close(fds[1]);
-        std::string buffer;
-        std::int64_t last = confirmed, count = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delay(rng));
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() < 0) break;
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, int(left.count())) > 0 && !Drain(fds[0], buffer, last, count)) break;
-            if (left.count() == 0) break;
-        }
+        Reports reports;
+        reports.last = confirmed;
+        Listen(fds[0], reports, std::chrono::microseconds(delay(rng)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        while (Drain(fds[0], buffer, last, count)) {
+        while (Drain(fds[0], reports)) {
         }
         close(fds[0]);
         ++report.kills;
-        report.writesReported += count;
+        report.writesReported += reports.count;
+        const std::int64_t last = reports.last;
         if (!WIFSIGNALED(status)) checker.Problem("child " + std::to_string(k) + " ended by itself: " + std::to_string(status));
 
         engine::LogCapture log;

@@ -8,6 +8,7 @@
 #include "library/serialization/PlayerPrefsUtils.h"
 #include "library/serialization/RegisterSerializationComponents.h"
 #include "library/serialization/SerializationException.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsTestSupport.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -142,6 +143,23 @@ TEST(CheckpointAsset, TheSampleAssetReads) {
     EXPECT_FALSE(c.alwaysLoadOnAwake);
     ASSERT_FALSE(c.playerPrefsSnapshot.empty());
     for (const PlayerPrefItem& item : c.playerPrefsSnapshot) EXPECT_EQ(item.Name, item.Key + ":\t" + item.Value);
+}
+
+// The loader's asset reference is filled by the asset database: it reads the same file the same way.
+TEST(CheckpointAsset, TheAssetDatabaseReadsItTheSameWay) {
+    const char* assets = std::getenv("SR_ASSETS_DIR");
+    ASSERT_NE(assets, nullptr);
+    engine::AssetDatabase database{std::filesystem::path(assets)};
+    const auto viaDatabase = database.Load<GameStateCheckpoint>("checkpoints/default.json");
+    const GameStateCheckpoint direct = LoadGameStateCheckpoint(std::filesystem::path(assets) / "checkpoints" / "default.json");
+    ASSERT_NE(viaDatabase, nullptr);
+    EXPECT_EQ(viaDatabase->alwaysLoadOnAwake, direct.alwaysLoadOnAwake);
+    ASSERT_EQ(viaDatabase->playerPrefsSnapshot.size(), direct.playerPrefsSnapshot.size());
+    for (std::size_t i = 0; i < direct.playerPrefsSnapshot.size(); ++i) {
+        EXPECT_EQ(viaDatabase->playerPrefsSnapshot[i].Key, direct.playerPrefsSnapshot[i].Key);
+        EXPECT_EQ(viaDatabase->playerPrefsSnapshot[i].Type, direct.playerPrefsSnapshot[i].Type);
+        EXPECT_EQ(viaDatabase->playerPrefsSnapshot[i].Value, direct.playerPrefsSnapshot[i].Value);
+    }
 }
 
 TEST(CheckpointAsset, LeftOutFieldsKeepTheirDefaults) {
