@@ -41,7 +41,9 @@ Vector3 ClosestOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, 
 // ------------------------------------------------------------------------------------------ Collider
 
 Collider::~Collider() {
-    if (_world && _state) _world->Internal().Remove(*this);
+    if (!_world) return;
+    if (_state) _world->Internal().Remove(*this);
+    _world->Internal().ForgetIgnores(*this);
 }
 
 void Collider::OnEnable() {

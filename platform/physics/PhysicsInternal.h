@@ -161,6 +161,7 @@ struct PhysicsWorld::Impl {
     void TeleportBody(physics_detail::BodyState& bs, const Vector3& p, const Quaternion& q);
     btTransform BodyFrameFromTransform(const physics_detail::BodyState& bs) const;
     void ForgetPairs(const Collider& c);
+    void ForgetIgnores(const Collider& c);  // when the collider itself goes away
 
     // ---- contacts ----
     bool PairAllowed(const physics_detail::ColliderState* a, const physics_detail::ColliderState* b) const;

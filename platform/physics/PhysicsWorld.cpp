@@ -216,6 +216,11 @@ void PhysicsWorld::Impl::ForgetPairs(const Collider& c) {
     std::erase_if(overlapping, involves);
 }
 
+void PhysicsWorld::Impl::ForgetIgnores(const Collider& c) {
+    const ObjectId id = c.Id();
+    std::erase_if(ignored, [&](const PairKey& k) { return k.first == id || k.second == id; });
+}
+
 // ------------------------------------------------------------------------------------------ structure
 
 btTransform PhysicsWorld::Impl::BodyFrameFromTransform(const BodyState& bs) const {

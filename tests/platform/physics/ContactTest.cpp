@@ -153,6 +153,10 @@ TEST_F(ContactTest, LayerMatrixAndIgnoredPairsLetBodiesPassThrough) {
     GameObject& normal = Ball("normal", Vector3(0, 1, 0));
     Physics::IgnoreLayerCollision(8, 0);
     World().IgnoreCollision(*ignored.GetComponent<Collider>(), *scene.Find("floor")->GetComponent<Collider>());
+    // For good: switching the collider off and on again (as a grab does) keeps the pair ignored.
+    ignored.GetComponent<Collider>()->SetEnabled(false);
+    Steps(1);
+    ignored.GetComponent<Collider>()->SetEnabled(true);
     Steps(60);
     EXPECT_LT(ghost.transform().Position().y, -1);
     EXPECT_LT(ignored.transform().Position().y, -1);
@@ -173,6 +177,97 @@ TEST_F(ContactTest, IgnoringAPairOnlyAffectsThoseTwoColliders) {
     World().IgnoreCollision(low, *scene.Find("floor")->GetComponent<Collider>());
     Steps(100);
     EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f);  // the upper box rests on the floor
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// The game's grab, end to end: a trigger callback welds the enemy to the player (structural changes
+// inside a callback), the player carries it, a throw sends it into a wall hard enough to report.
+TEST_F(ContactTest, GrabCarryAndThrowThroughCallbacks) {
+    Box("wall", Vector3(0, 1, 12), Vector3(10, 2, 1)).SetTag("Wall");
+    Floor();
+    GameObject& player = scene.CreateObject("player");
+    player.transform().SetPosition(Vector3(0, 0, 0));
+    auto& playerBody = player.AddComponent<Rigidbody>();
+    playerBody.SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto& bodyCollider = player.AddComponent<CapsuleCollider>();
+    bodyCollider.SetCenter(Vector3(0, 1, 0));
+    auto& placeholder = player.AddComponent<BoxCollider>();
+    placeholder.SetCenter(Vector3(0, 1, 1.2f));
+    placeholder.SetEnabled(false);
+    GameObject& zone = scene.CreateObject("zone", &player.transform());
+    zone.transform().SetLocalPosition(Vector3(0, 1, 1.5f));
+    zone.AddComponent<BoxCollider>().SetIsTrigger(true);
+
+    GameObject& enemy = scene.CreateObject("enemy");
+    enemy.transform().SetPosition(Vector3(0, 0, 4));
+    auto& enemyBody = enemy.AddComponent<Rigidbody>();
+    enemyBody.SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto& enemyCollider = enemy.AddComponent<CapsuleCollider>();
+    enemyCollider.SetCenter(Vector3(0, 1, 0));
+    auto& enemyLog = enemy.AddComponent<ContactRecorder>();
+
+    struct Catcher : Component {
+        Collider* body = nullptr;
+        Collider* placeholder = nullptr;
+        FixedJoint* joint = nullptr;
+        Rigidbody* caught = nullptr;
+        void OnTriggerEnter(Collider& other) override {
+            Rigidbody* rb = other.AttachedRigidbody();
+            if (joint || !rb || other.gameObject().Name() != "enemy") return;
+            scene().Service<PhysicsWorld>().IgnoreCollision(other, *body);
+            rb->SetMass(0);
+            rb->SetUseGravity(false);
+            rb->SetConstraints(RigidbodyConstraints::None);
+            other.gameObject().transform().SetPosition(transform().Position() + Vector3(0, -1, 0.2f));
+            joint = &GetComponentInParent<Rigidbody>()->gameObject().AddComponent<FixedJoint>();
+            joint->SetConnectedBody(rb);
+            placeholder->SetEnabled(true);
+            other.SetEnabled(false);
+            caught = rb;
+        }
+    };
+    auto& catcher = zone.AddComponent<Catcher>();
+    catcher.body = &bodyCollider;
+    catcher.placeholder = &placeholder;
+
+    for (int i = 0; i < 100 && !catcher.caught; ++i) {
+        playerBody.SetVelocity(Vector3(0, playerBody.Velocity().y, 3));
+        Steps(1);
+    }
+    ASSERT_NE(catcher.caught, nullptr);
+    Steps(1);
+    const Vector3 offset = enemy.transform().Position() - player.transform().Position();
+    EXPECT_NEAR(offset.z, 1.7f, 0.05f);  // welded at the hold point
+    for (int i = 0; i < 50; ++i) {
+        playerBody.SetVelocity(Vector3(2, playerBody.Velocity().y, 0));
+        Steps(1);
+    }
+    EXPECT_LT(Distance(enemy.transform().Position() - player.transform().Position(), offset), 0.05f);
+
+    // Throw: release, restore the body, push it at the wall.
+    scene.Destroy(catcher.joint);
+    scene.RunEndOfFrame();
+    enemyCollider.SetEnabled(true);
+    placeholder.SetEnabled(false);
+    enemyBody.SetMass(1);
+    enemyBody.SetUseGravity(true);
+    enemyBody.SetConstraints(RigidbodyConstraints::FreezeRotation);
+    playerBody.SetVelocity(Vector3(0));
+    enemyBody.AddForce(Vector3(0, 0, 20), ForceMode::Impulse);
+    Steps(60);
+    int wallHits = 0;
+    for (const auto& e : enemyLog.log)
+        if (e.what == "collision-enter" && e.other == "wall") {
+            ++wallHits;
+            EXPECT_GT(Magnitude(e.impulse), 2);
+        }
+    EXPECT_EQ(wallHits, 1);
+    EXPECT_TRUE(World().IsIgnoringCollision(enemyCollider, bodyCollider));
 }
 
 }  // namespace
