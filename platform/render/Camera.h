@@ -5,6 +5,8 @@
 // Spaces: screen points are pixels with the origin bottom-left (as engine::Input); viewport points
 // are 0..1 over the screen. In both, z is the distance in world units in front of the camera (along
 // its forward axis).
+#include <vector>
+
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 
@@ -50,8 +52,14 @@ public:
     // Ray from the near plane through a screen point.
     Ray ScreenPointToRay(const Vector3& screen) const;
 
+    // Active, enabled cameras of a scene, in the order they were enabled (cheap: no scene search).
+    static std::vector<Camera*> AllCameras(const Scene& scene);
+
     // Designer fields: "_fieldOfView", "_nearClipPlane", "_farClipPlane", "_backgroundColor".
     void VisitFields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Camera() override;
 
 private:
     float _fieldOfView = 60.0f;

@@ -46,8 +46,8 @@ bool Renderer::IsVisibleFrom(const Camera& camera) const {
 
 bool Renderer::IsVisible() const {
     if (!IsActiveAndEnabled()) return false;
-    for (Camera* c : scene().FindObjectsOfType<Camera>())
-        if (c->Enabled() && IsVisibleFrom(*c)) return true;
+    for (Camera* c : Camera::AllCameras(scene()))
+        if (IsVisibleFrom(*c)) return true;
     return false;
 }
 
