@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -94,6 +97,23 @@ TEST(PlayerPrefs, CloseWritesWhatIsPending) {
     EXPECT_FALSE(PlayerPrefs::HasKey("pending"));  // closing empties the memory
     PlayerPrefs::Open(store.folder.path());
     EXPECT_EQ(PlayerPrefs::GetString("pending"), "yes");
+}
+
+TEST(PlayerPrefs, ANormalProcessExitWritesWhatIsPending) {
+    TempFolder folder;
+    PlayerPrefs::Close();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        PlayerPrefs::Open(folder.path());
+        PlayerPrefs::SetInt("atExit", 5);
+        std::exit(0);  // no Close(): the end of the process writes
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    PlayerPrefs::Open(folder.path());
+    EXPECT_EQ(PlayerPrefs::GetInt("atExit"), 5);
+    PlayerPrefs::Close();
 }
 
 TEST(PlayerPrefs, WithoutAnOpenStoreValuesLiveInMemoryAndSaveSaysSo) {
