@@ -58,6 +58,14 @@ std::vector<float> FootprintHull(std::vector<Vector2> pts) {
     return out;
 }
 
+// Destroyed this frame (itself or an ancestor): a level being replaced must not shape the new mesh.
+bool Doomed(const Component& c) {
+    if (c.IsDestroying()) return true;
+    for (const Transform* t = &c.transform(); t; t = t->Parent())
+        if (t->gameObject().IsDestroying()) return true;
+    return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------ NavMesh
@@ -103,7 +111,7 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     std::vector<int> indices;
     std::vector<Piece> pieces;
     for (Collider* c : _impl->scene.FindObjectsOfType<Collider>()) {
-        if (!c->IsActiveAndEnabled() || c->IsTrigger() || c->AttachedRigidbody()) continue;
+        if (!c->IsActiveAndEnabled() || c->IsTrigger() || c->AttachedRigidbody() || Doomed(*c)) continue;
         Piece piece;
         const std::size_t firstPoint = points.size();
         piece.firstTriangle = static_cast<int>(indices.size() / 3);

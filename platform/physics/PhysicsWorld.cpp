@@ -60,8 +60,12 @@ GameObject& PartyObject(const Collider& c) {
     return body ? body->gameObject() : c.gameObject();
 }
 
+// Not being destroyed this frame (itself, its object or an ancestor).
 bool Live(const Collider& c) {
-    return !c.IsDestroying() && !c.gameObject().IsDestroying() && !PartyObject(c).IsDestroying();
+    if (c.IsDestroying()) return false;
+    for (const Transform* t = &c.transform(); t; t = t->Parent())
+        if (t->gameObject().IsDestroying()) return false;
+    return true;
 }
 
 Collider* ResolveCollider(ObjectId id) { return dynamic_cast<Collider*>(detail::ResolveObject(id)); }

@@ -145,6 +145,13 @@ TEST_F(NavMeshTest, ReleasedMeshRefusesDestinationsAndSamples) {
     EXPECT_TRUE(agent.SetDestination(Vector3(0, 0, -5)));
 }
 
+TEST_F(NavMeshTest, LevelDestroyedThisFrameDoesNotShapeTheNextBake) {
+    // Level loads replace the old level and bake in the same frame: the wall being destroyed is gone.
+    scene.Destroy(scene.Find("wall"));
+    ASSERT_TRUE(Mesh().Bake());
+    EXPECT_TRUE(Mesh().SamplePosition(Vector3(-4, 0, 0), 0.3f).hit);
+}
+
 TEST_F(NavMeshTest, BakingAnEmptySceneFailsWithAReason) {
     Scene empty;
     LogCapture log;
