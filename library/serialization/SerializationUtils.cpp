@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,15 +34,16 @@ DecimalDigits RoundSignificant(double v, int significant) {
     // the window's own rounding hide which side of the half the exact value lies on.
     constexpr int Extra = 24;
     char buf[900];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1 + Extra, v);
-    std::string text = buf;
+    const auto print = [&](int precision) {
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision).ptr);
+    };
+    std::string text = print(significant - 1 + Extra);
     std::size_t ePos = text.find('e');
     int exponent = std::atoi(text.c_str() + ePos + 1);
     std::string mantissa = text.substr(0, 1) + text.substr(2, ePos - 2);
     std::string tail = mantissa.substr(std::size_t(significant));
     if (tail.find_first_not_of('0', 1) == std::string::npos && tail[0] == '5') {
-        std::snprintf(buf, sizeof buf, "%.*e", 800, v);  // every double's exact expansion fits
-        text = buf;
+        text = print(800);  // every double's exact expansion fits
         ePos = text.find('e');
         exponent = std::atoi(text.c_str() + ePos + 1);
         mantissa = text.substr(0, 1) + text.substr(2, ePos - 2);
