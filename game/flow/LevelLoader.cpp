@@ -1,5 +1,7 @@
 #include "game/flow/LevelLoader.h"
 
+#include <string>
+
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
@@ -11,9 +13,16 @@ engine::Transform* LevelLoader::LoadLevel(const engine::Prefab* levelPrefab) {
         engine::Log::Error("LevelLoader on '" + name() + "' has no level container");
         return nullptr;
     }
-    engine::GameObject& root = engine::Instantiate(scene(), *levelPrefab, container);
-    root.transform().SetLocalPosition(engine::Vector3(0));
-    return &root.transform();
+    try {
+        engine::GameObject& root = engine::Instantiate(scene(), *levelPrefab, container);
+        root.transform().SetLocalPosition(engine::Vector3(0));
+        return &root.transform();
+    } catch (const engine::AssetError& e) {
+        // A broken template must not take the session down: no level this time, and the designer
+        // gets the file and the place in it.
+        engine::Log::Error(std::string("Level template could not be built: ") + e.what());
+        return nullptr;
+    }
 }
 
 void LevelLoader::UnloadCurrentLevel() {

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "game/flow/LevelDataProvider.h"
+#include "game/flow/LevelLoader.h"
 #include "game/support/GameSession.h"
+#include "game/support/SetField.h"
 
 using namespace spine_test;
 
@@ -84,6 +86,54 @@ TEST_F(Catalogue_, TooSmallCataloguesStayInRange) {
     EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "no level catalogue entries"));
     LevelDataProvider& single = Provider(1);
     for (int index : {0, 1, 7, 100}) EXPECT_EQ(EntryIndex(single.GetLevelData(index)), 0);
+}
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterEverything();
+        engine::Scene::SetCurrent(&scene);
+        engine::GameObject& go = scene.CreateObject("Loader");
+        go.SetActive(false);
+        loader = &go.AddComponent<LevelLoader>();
+        container = &scene.CreateObject("Container");
+        container->transform().SetPosition({0, 0, 7});
+        SetRef(*loader, "_levelContainer", container->transform());
+        go.SetActive(true);
+    }
+    void TearDown() override { engine::Scene::SetCurrent(nullptr); }
+    std::size_t Children() const { return container->transform().ChildCount(); }
+    engine::Scene scene;
+    engine::FrameLoop loop{scene};
+    LevelLoader* loader = nullptr;
+    engine::GameObject* container = nullptr;
+    engine::AssetDatabase db{AssetsFolder()};
+};
+
+TEST_F(Loader, InstanceSitsAtTheContainerOriginAndReplacesThePreviousOne) {
+    auto level = db.LoadPrefab("levels/level_02.json");
+    engine::Transform* first = loader->LoadLevel(level.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Parent(), &container->transform());
+    EXPECT_EQ(first->LocalPosition(), engine::Vector3(0));
+    EXPECT_EQ(first->Position(), engine::Vector3(0, 0, 7));
+    loop.Step(1 / 60.0f);
+    loader->UnloadCurrentLevel();
+    loader->LoadLevel(level.get());
+    EXPECT_EQ(Children(), 2u);  // side by side until the end of the frame
+    loop.Step(1 / 60.0f);
+    EXPECT_EQ(Children(), 1u);
+    EXPECT_EQ(loader->LoadLevel(nullptr), nullptr);  // an entry without a template yields nothing
+}
+
+TEST_F(Loader, ABrokenTemplateIsReportedAndBuildsNothing) {
+    auto broken = db.PrefabFromText("levels/broken.json",
+                                    R"({"name": "Broken", "components": [{"type": "Level", "_finishPlaceholder": 5}]})");
+    engine::LogCapture capture;
+    EXPECT_EQ(loader->LoadLevel(broken.get()), nullptr);
+    EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "broken.json"));
+    loop.Step(1 / 60.0f);
+    EXPECT_EQ(Children(), 0u);
 }
 
 // In the game scene the override picks the template while index, number and difficulty follow the

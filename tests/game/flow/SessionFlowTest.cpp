@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/GameConfig.h"
+#include "game/flow/WinTextController.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/WorldText.h"
 #include "game/support/GameSession.h"
 
 using namespace spine_test;
@@ -127,7 +129,7 @@ TEST_F(SessionFlow, DeathDuringPlayFailsOnceAndReplayRestartsTheSameLevel) {
     s.MovePlayerToZ(s.Detector().FinishZ() + 10);
     s.Step(3);
     EXPECT_EQ(log.detectorCompleted, 0);
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), -1);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 0);  // as the first launch seeded it
 
     log.Clear();
     s.Step(30);  // the kill-count pop has played
@@ -172,6 +174,8 @@ TEST_F(SessionFlow, NextLevelButtonLoadsAndStartsTheFollowingLevel) {
 TEST_F(SessionFlow, TheCaptiveCheersOnAWinAndIsSadAgainAfterTheNextLoad) {
     GameSession s(data.Path());
     s.StartByTouch();
+    engine::Transform& bubble = s.Object("Finish Line/Girl/Speech Bubble").transform();
+    EXPECT_NEAR(bubble.LocalScale().x, 1.3f, 1e-4f);  // popped in 0.2 s after the first frame
     auto& face = s.ComponentAt<engine::SkinnedMeshBlendShapes>("Finish Line/Girl");
     auto& animator = s.ComponentAt<engine::Animator>("Finish Line/Girl");
     EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 100);
@@ -185,17 +189,40 @@ TEST_F(SessionFlow, TheCaptiveCheersOnAWinAndIsSadAgainAfterTheNextLoad) {
     EXPECT_FALSE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Girl/Tears").IsEmitting());
     EXPECT_TRUE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Win Effects/Confetti Middle").IsPlaying());
     s.Step(40);
+    EXPECT_NEAR(bubble.LocalScale().x, 0, 1e-4f);
     s.Tap("UI/Level Up/Next Button");
     EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 100);
     EXPECT_FALSE(animator.IsTriggerSet("Happy"));
     EXPECT_TRUE(s.IsActive("Finish Line/Girl/Railing"));
+    s.Step(20);
+    EXPECT_NEAR(bubble.LocalScale().x, 1.3f, 1e-4f);
     // The finish-line container stands at the new level's finish.
     EXPECT_FLOAT_EQ(s.Object("Finish Line").transform().Position().z, s.Detector().FinishZ());
+}
+
+TEST_F(SessionFlow, WinTextShowsOneOfItsWordsAndPulsesOnce) {
+    GameSession s(data.Path());
+    s.Step();
+    auto& text = s.ComponentAt<engine::WorldText>("Finish Line/Girl/Win Text");
+    auto& controller = s.ComponentAt<WinTextController>("Finish Line/Girl/Win Text");
+    EXPECT_EQ(text.SortingOrder(), 10);
+    EXPECT_FALSE(text.Enabled());
+    controller.ShowText();
+    EXPECT_TRUE(text.Enabled());
+    const std::vector<std::string> words{"Great!", "Awesome!", "My hero!", "Well done!"};
+    EXPECT_NE(std::find(words.begin(), words.end(), text.Text()), words.end());
+    s.Step(1, 0.25f);
+    EXPECT_GT(text.transform().LocalScale().x, 1.0f);
+    s.Step(4, 0.25f);  // up over 0.5 s and back over 0.5 s
+    EXPECT_NEAR(text.transform().LocalScale().x, 1.0f, 1e-4f);
+    controller.HideText();
+    EXPECT_FALSE(text.Enabled());
 }
 
 TEST_F(SessionFlow, ANegativeSavedIndexIsReportedAndPlaysTheFirstLevel) {
     ASSERT_TRUE(engine::PlayerPrefs::Open(data.Path()));
     engine::PlayerPrefs::SetInt("CurrentLevel", -4);
+    engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1);  // not a first launch
     ASSERT_TRUE(engine::PlayerPrefs::Save());
     engine::PlayerPrefs::Close();
     engine::LogCapture capture;

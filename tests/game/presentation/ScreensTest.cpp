@@ -7,7 +7,9 @@
 #include "game/presentation/LevelProgressController.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/VibrationManager.h"
+#include "game/presentation/ViewManager.h"
 #include "game/support/GameSession.h"
+#include "game/support/SetField.h"
 
 using namespace spine_test;
 
@@ -111,6 +113,28 @@ TEST(Border, ShowWithoutHideStaysAtIntensityTimesMaximum) {
     EXPECT_NEAR(border.BorderAlpha(), 0.0f, 1e-5f);
 }
 
+TEST(Ground, EachRunPicksAListedColourAndPutsTheSharedMaterialBack) {
+    TempFolder data("ground");
+    std::shared_ptr<engine::Material> material;
+    engine::Color authored;
+    {
+        GameSession s(data.Path());
+        material = engine::AssetDatabase::Main().Load<engine::Material>("levels/ground_material.json");  // the scene's
+        authored = material->GetColor();
+        engine::Random::InitState(7);
+        s.Step();
+        const std::vector<engine::Color> listed{{0.788f, 0.718f, 0.612f}, {0.647f, 0.784f, 0.631f},
+                                                {0.718f, 0.769f, 0.851f}, {0.851f, 0.722f, 0.690f}};
+        const engine::Color now = material->GetColor();
+        EXPECT_EQ(s.ComponentAt<ViewManager>("Game").Ground(), material.get());
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const engine::Color& c) {
+            return std::fabs(c.r - now.r) < 0.01f && std::fabs(c.g - now.g) < 0.01f && std::fabs(c.b - now.b) < 0.01f;
+        }));
+        material->SetColor({1, 0, 1, 1});  // whatever it shows during the run
+    }
+    EXPECT_EQ(material->GetColor(), authored);  // the run's change does not outlive it
+}
+
 // A small scene holding the bars on their own.
 class Bars : public ::testing::Test {
 protected:
@@ -131,48 +155,6 @@ protected:
     engine::Scene scene;
     engine::FrameLoop loop{scene};
 };
-
-// Designer-set fields for objects built in code.
-struct FieldSetter : engine::FieldVisitor {
-    std::string name;
-    std::function<void(engine::ObjectId&)> ref;
-    std::function<void(float&)> number;
-    std::function<void(bool&)> flag;
-    void Value(std::string_view n, bool& v) override { if (n == name && flag) flag(v); }
-    void Value(std::string_view, int&) override {}
-    void Value(std::string_view n, float& v) override { if (n == name && number) number(v); }
-    void Value(std::string_view, double&) override {}
-    void Value(std::string_view, std::string&) override {}
-    void Value(std::string_view, engine::Vector2&) override {}
-    void Value(std::string_view, engine::Vector3&) override {}
-    void Value(std::string_view, engine::Vector4&) override {}
-    void Value(std::string_view, engine::Quaternion&) override {}
-    void Value(std::string_view, engine::Color&) override {}
-    void Value(std::string_view, engine::AnimationCurve&) override {}
-    void Enum(std::string_view, int&, std::span<const engine::EnumEntry>) override {}
-    void Reference(std::string_view n, engine::ObjectId& target, const engine::ReferenceType&) override {
-        if (n == name && ref) ref(target);
-    }
-    void Asset(std::string_view, std::string&, std::shared_ptr<void>&, const engine::AssetType&) override {}
-    void PrefabAsset(std::string_view, std::string&, std::shared_ptr<engine::Prefab>&) override {}
-    bool BeginRecord(std::string_view) override { return false; }
-    void EndRecord() override {}
-    std::size_t BeginArray(std::string_view, std::size_t) override { return static_cast<std::size_t>(-1); }
-    void EndArray() override {}
-};
-
-void SetRef(engine::Component& c, const char* field, engine::Object& target) {
-    FieldSetter f;
-    f.name = field;
-    f.ref = [&](engine::ObjectId& id) { id = target.Id(); };
-    c.VisitFields(f);
-}
-void SetFlag(engine::Component& c, const char* field, bool value) {
-    FieldSetter f;
-    f.name = field;
-    f.flag = [&](bool& v) { v = value; };
-    c.VisitFields(f);
-}
 
 TEST_F(Bars, TwoLayerLossJumpsTheFrontAndTrailsTheBackAfterTheDelay) {
     engine::GameObject& root = scene.CreateObject("Bar");

@@ -17,6 +17,7 @@
 #include "game/player/HealthController.h"
 #include "game/player/Player.h"
 #include "game/presentation/UIController.h"
+#include "library/serialization/RegisterSerializationComponents.h"
 #include "library/timers/TimerUpdater.h"
 #include "library/utilities/TweenManualUpdater.h"
 #include "platform/animation/AnimationComponents.h"
@@ -45,6 +46,7 @@ inline void RegisterEverything() {
     engine::RegisterUiComponents();
     RegisterTimerComponents();
     RegisterUtilitiesComponents();
+    TazuLabs::Serialization::RegisterSerializationComponents();
     RegisterGameComponents();
 }
 
