@@ -4,6 +4,7 @@
 
 #include "app/Options.h"
 #include "app/Startup.h"
+#include "app/WindowRun.h"
 
 int main(int argc, char** argv) {
     const ParseResult parsed = ParseOptions(argc, argv);
@@ -22,8 +23,16 @@ int main(int argc, char** argv) {
     if (options.headless) {
         code = RunHeadless(*runtime, options);
     } else {
-        std::cerr << "shieldrun: the windowed run is not built yet; use --headless\n";
-        code = 1;
+        WindowOptions window;
+        window.width = options.width;
+        window.height = options.height;
+        window.frames = options.frames;
+        window.screenshotPath = options.screenshot.string();
+        window.showOverlay = options.overlay;
+        code = RunWindowed(runtime->scene, runtime->loop, window);
+        if (code == WindowRunNoWindow)
+            std::cerr << "shieldrun: no window could be opened; run under xvfb-run, set SDL_VIDEODRIVER=offscreen, "
+                         "or use --headless\n";
     }
     StopGame(*runtime);
     return code;
