@@ -235,7 +235,13 @@ void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
     Flush();
     ++_walking;
     const std::size_t count = _active.size();  // tweens made during the walk wait for the next one
+    constexpr std::size_t Ahead = 16;            // slots fetched ahead: the walk is bound by memory
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count) {
+            const unsigned char* next = reinterpret_cast<const unsigned char*>(&At(_active[i + Ahead]));
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
         Slot& s = At(_active[i]);
         if (!s.used || s.killed || s.nested || s.manual != manual) continue;
         Advance(s, s.ignoreTimeScale ? unscaledDelta : scaledDelta);
