@@ -36,7 +36,7 @@ constexpr int ConeCount = 200;
 constexpr int StepsPerCone = 45;  // 46 rays
 constexpr float ConeRadius = 8;
 
-// A 120 x 60 field with 200 crates and 200 cones of 90 degrees facing random ways.
+// A 120 x 60 field on a ground slab with 200 crates and 200 cones of 90 degrees facing random ways.
 struct ConeWorld {
     engine::Scene scene;
     engine::FrameLoop loop{scene};
@@ -59,6 +59,9 @@ struct ConeWorld {
         driver = &services.AddComponent<ParallelEyeSightMeshGenerationManager>();
         driver->SetReferences(generator, raycasterManager, arcToRays);
 
+        engine::GameObject& ground = scene.CreateObject("Ground");
+        ground.transform().SetPosition({0, -0.5f, 0});
+        ground.AddComponent<engine::BoxCollider>().SetSize({140, 1, 80});
         std::mt19937 random(7);
         std::uniform_real_distribution<float> x(-60, 60), z(-30, 30), yaw(0, 360), size(0.5f, 3);
         for (int i = 0; i < 200; ++i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "library/eyesight/MatrixOps.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 
@@ -31,7 +32,7 @@ void EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo, Eyesight
     // Read now, so this frame's rotation and scale shape the fan.
     const engine::Matrix4x4 m = transform->LocalToWorldMatrix();
     out.directions.resize(fan.size());
-    for (std::size_t i = 0; i < fan.size(); ++i) out.directions[i] = engine::MultiplyVector(m, fan[i]);
+    for (std::size_t i = 0; i < fan.size(); ++i) out.directions[i] = detail::ApplyToDirection(m, fan[i]);
 }
 
 const std::vector<engine::Vector3>& EyeSightArcToRayCastInfo::LocalFan(float angle) const {

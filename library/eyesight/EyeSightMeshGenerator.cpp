@@ -27,9 +27,8 @@ std::shared_ptr<engine::Mesh> CreateMesh() {
     return mesh;
 }
 
-// Whether the engine mesh can copy from views into its own storage (no allocation once it has
-// room). Until it can, each frame's arrays are copied on the job threads into fresh arrays that the
-// frame thread then moves into the mesh.
+// Whether the engine mesh can copy from views into its own storage (no allocation once it has room).
+// Until it can, each frame's arrays are handed over as copies (the record keeps its own).
 template <class M>
 concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v, std::span<const engine::Vector2> uv,
                                    std::span<const int> t) {
@@ -37,20 +36,19 @@ concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v, std
     m.SetUVs(uv);
     m.SetTriangles(t);
 };
-constexpr bool MeshCopiesFromViews = CopiesFromViews<engine::Mesh>;
 
-// Clears the mesh and sets vertices, texture coordinates and triangles.
-template <class M, class H>
-void GiveToMesh(M& mesh, const EyesightMeshInfo& info, H& handOver) {
+// Clears the mesh and sets vertices, texture coordinates and triangles from the cone's record.
+template <class M>
+void GiveToMesh(M& mesh, const EyesightMeshInfo& info) {
     mesh.Clear();
     if constexpr (CopiesFromViews<M>) {
         mesh.SetVertices(std::span<const engine::Vector3>(info.vertices));
         mesh.SetUVs(std::span<const engine::Vector2>(info.uv));
         mesh.SetTriangles(std::span<const int>(info.triangles));
     } else {
-        mesh.SetVertices(std::move(handOver.vertices));
-        mesh.SetUVs(std::move(handOver.uv));
-        mesh.SetTriangles(std::move(handOver.triangles));
+        mesh.SetVertices(info.vertices);
+        mesh.SetUVs(info.uv);
+        mesh.SetTriangles(info.triangles);
     }
 }
 
@@ -110,7 +108,8 @@ std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle mes
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
                                          std::span<const EyesightRayCastResult> rayCastResults) {
     if (PrepareJob(eyesightRayCastInfos, rayCastResults)) {
-        _handOvers.resize(_meshTransforms.size());
+        // Each index builds its own cone and copies it into its own record: no two write the same data.
+        // Engine meshes are touched afterwards, on this thread only.
         engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch, [this](std::size_t index) {
             _job.Execute(static_cast<int>(index));
             CopyOut(index);
@@ -153,11 +152,10 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
     int vertexCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(job.batchStartingIndices[i]);
-        for (std::size_t j = 0; j < results[i].hasHit.size(); ++j) {
-            job.hasHits[s + j] = results[i].hasHit[j] ? 1 : 0;
-            job.points[s + j] = results[i].points[j];
-            job.directions[s + j] = infos[i].directions[j];
-        }
+        const auto offset = static_cast<std::ptrdiff_t>(s);
+        std::copy(results[i].hasHit.begin(), results[i].hasHit.end(), job.hasHits.begin() + offset);
+        std::copy(results[i].points.begin(), results[i].points.end(), job.points.begin() + offset);
+        std::copy(infos[i].directions.begin(), infos[i].directions.end(), job.directions.begin() + offset);
         job.radius[i] = infos[i].radius;
         const engine::Transform* transform = _meshTransforms[i].Get();
         job.worldToLocalMatrices[i] = transform ? transform->WorldToLocalMatrix() : engine::Matrix4x4(1.0f);
@@ -178,19 +176,13 @@ void EyeSightMeshGenerator::CopyOut(std::size_t index) {
     CopyRange(_job.allVertices, start + 2 * index, vertexCount, info.vertices);
     CopyRange(_job.allUvs, start + 2 * index, vertexCount, info.uv);
     CopyRange(_job.allTriangles, 3 * start, indexCount, info.triangles);
-    if constexpr (!MeshCopiesFromViews) {
-        MeshHandOver& handOver = _handOvers[index];
-        handOver.vertices = info.vertices;
-        handOver.uv = info.uv;
-        handOver.triangles = info.triangles;
-    }
 }
 
 void EyeSightMeshGenerator::UpdateMesh() {
     for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
         EyesightMeshInfo& info = _eyesightMeshInfos[i];
         if (!info.mesh) continue;
-        GiveToMesh(*info.mesh, info, _handOvers[i]);
+        GiveToMesh(*info.mesh, info);
     }
 }
 

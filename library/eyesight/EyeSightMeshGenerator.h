@@ -64,17 +64,10 @@ public:
 private:
     int IndexOf(const engine::Handle<engine::Transform>& meshTransform) const;
     bool PrepareJob(std::span<const EyesightRayCastInfo> infos, std::span<const EyesightRayCastResult> results);
-    // Job side of the hand-over: cone `index`'s ranges into its record (and the hand-over arrays).
+    // Job side: cone `index`'s ranges of the shared buffers into its record's arrays (storage reused).
     void CopyOut(std::size_t index);
-    // Frame-thread side: every cone's arrays into its engine mesh.
+    // Frame-thread side: every cone's record arrays into its engine mesh.
     void UpdateMesh();
-
-    // Arrays on their way into a cone's engine mesh, filled by the job for the frame thread.
-    struct MeshHandOver {
-        std::vector<engine::Vector3> vertices;
-        std::vector<engine::Vector2> uv;
-        std::vector<int> triangles;
-    };
 
     std::vector<engine::Handle<engine::Transform>> _meshTransforms;
     std::vector<EyesightMeshInfo> _eyesightMeshInfos;
@@ -82,7 +75,6 @@ private:
     std::vector<engine::Handle<engine::Transform>> _removeRequestedTransforms;
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
-    std::vector<MeshHandOver> _handOvers;  // index-parallel to the registered cones during UpdateMeshes
 };
 
 }  // namespace TazuLabs::EyeSight

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "library/eyesight/MatrixOps.h"
+
 namespace TazuLabs::EyeSight {
 
 void UpdateMeshInfoJob::Execute(int index) {
@@ -18,8 +20,7 @@ void UpdateMeshInfoJob::Execute(int index) {
     vertices[0] = engine::Vector3(0);
     for (int d = 0; d <= c; ++d) {
         const auto k = static_cast<std::size_t>(s + d % c);
-        vertices[d + 1] = hasHits[k] ? engine::MultiplyPoint(m, points[k])
-                                     : engine::MultiplyVector(m, directions[k]) * r;
+        vertices[d + 1] = hasHits[k] ? detail::ApplyToPoint(m, points[k]) : detail::ApplyToDirection(m, directions[k]) * r;
     }
     for (int d = 1; d <= c; ++d) {
         int* t = triangles + 3 * (d - 1);
