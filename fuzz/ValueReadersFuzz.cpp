@@ -31,6 +31,11 @@ void ReadAs(std::string_view text) {
         if constexpr (std::is_same_v<T, float>) ok = U::TryParseFloat(written, back);
         else ok = U::TryParseDouble(written, back);
         if (!ok && std::isfinite(value) && std::fabs(value) < std::numeric_limits<T>::max() / 2) std::abort();
+        // The text is the value to 7 (float) or 15 (double) significant digits and 7 decimals.
+        const double relative = std::is_same_v<T, float> ? 6e-7 : 1e-14;
+        if (ok && std::isfinite(value) &&
+            std::fabs(double(back) - double(value)) > std::fabs(double(value)) * relative + 6e-8)
+            std::abort();
     } else if constexpr (std::is_same_v<T, Decimal>) {
         Decimal back;
         if (!U::TryParseDecimal(written, back)) std::abort();
