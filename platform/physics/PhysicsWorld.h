@@ -46,7 +46,8 @@ public:
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
 
-    // ---- queries (triggers are skipped unless `triggers` is Collide) ----
+    // ---- queries (triggers are skipped unless `triggers` is Collide; a ray or sweep that starts
+    // inside a collider does not report that collider) ----
     // Nearest hit along the ray within maxDistance (direction need not be unit length).
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                  float maxDistance = MaxQueryDistance, std::uint32_t layerMask = LayerMask::DefaultRaycastLayers,

@@ -56,16 +56,20 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback {
     const ColliderState* collider = nullptr;
     btVector3 normal{0, 0, 0};
     ClosestRay(std::uint32_t m, bool t) : mask(m), triggers(t) {}
+    void Report(const ColliderState* cs, btScalar fraction, const btVector3& n) {
+        if (fraction >= m_closestHitFraction) return;
+        m_closestHitFraction = fraction;
+        collider = cs;
+        normal = n;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const ColliderState* cs = ResolveHit(r.m_collisionObject, child);
         if (!cs || !QueryAccepts(*cs, mask, triggers)) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        collider = cs;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return r.m_hitFraction;
+        Report(cs, r.m_hitFraction,
+               normalInWorldSpace ? r.m_hitNormalLocal
+                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+        return m_closestHitFraction;
     }
 };
 
@@ -80,18 +84,96 @@ struct AllRay final : btCollisionWorld::RayResultCallback {
     };
     std::vector<Hit> hits;
     AllRay(std::uint32_t m, bool t) : mask(m), triggers(t) {}
+    void Report(const ColliderState* cs, btScalar fraction, const btVector3& n) {
+        auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == cs; });
+        if (it == hits.end()) hits.push_back({cs, fraction, n});
+        else if (fraction < it->fraction) *it = {cs, fraction, n};
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const ColliderState* cs = ResolveHit(r.m_collisionObject, child);
         if (!cs || !QueryAccepts(*cs, mask, triggers)) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == cs; });
-        if (it == hits.end()) hits.push_back({cs, r.m_hitFraction, n});
-        else if (r.m_hitFraction < it->fraction) *it = {cs, r.m_hitFraction, n};
+        Report(cs, r.m_hitFraction,
+               normalInWorldSpace ? r.m_hitNormalLocal
+                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
         return m_closestHitFraction;  // keep going
     }
 };
+
+// ---- exact ray tests for the primitive shapes (Bullet's generic convex cast is several times
+// slower). Segment o + t * d, t in [0, 1], in the shape's local space. A segment starting inside a
+// shape does not hit it. Return false on a miss; t and the local normal on a hit.
+
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& he, btScalar& t, btVector3& n) {
+    btScalar tmin = 0, tmax = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-12)) {
+            if (std::fabs(o[i]) > he[i]) return false;
+            continue;
+        }
+        const btScalar inv = 1 / d[i];
+        btScalar t1 = (-he[i] - o[i]) * inv, t2 = (he[i] - o[i]) * inv;
+        btScalar s = -1;
+        if (t1 > t2) std::swap(t1, t2), s = 1;
+        if (t1 > tmin) tmin = t1, axis = i, sign = s;
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (axis < 0) return false;  // started inside
+    t = tmin;
+    n = btVector3(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar& t, btVector3& n) {
+    const btScalar a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
+    if (c <= 0 || b >= 0 || a <= 0) return false;  // inside, or heading away
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) return false;
+    t = (-b - std::sqrt(disc)) / a;
+    if (t > 1) return false;
+    n = (o + d * t) / r;
+    return true;
+}
+
+bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar half, btScalar r, btScalar& t, btVector3& n) {
+    // Inside: the origin is within r of the core segment.
+    btVector3 core(0, 0, 0);
+    core[up] = std::clamp(o[up], -half, half);
+    if ((o - core).length2() <= r * r) return false;
+    btScalar best = 2;
+    btVector3 bestNormal;
+    // Cylinder side: drop the axis component.
+    btVector3 o2 = o, d2 = d;
+    o2[up] = 0;
+    d2[up] = 0;
+    const btScalar a = d2.dot(d2), b = o2.dot(d2), c = o2.dot(o2) - r * r;
+    if (a > btScalar(1e-12) && c > 0 && b < 0) {
+        const btScalar disc = b * b - a * c;
+        if (disc >= 0) {
+            const btScalar tc = (-b - std::sqrt(disc)) / a;
+            const btScalar h = o[up] + d[up] * tc;
+            if (tc <= 1 && h >= -half && h <= half) best = tc, bestNormal = (o2 + d2 * tc) / r;
+        }
+    }
+    for (btScalar end : {-half, half}) {
+        btVector3 centre(0, 0, 0);
+        centre[up] = end;
+        btScalar ts;
+        btVector3 ns;
+        if (RaySphere(o - centre, d, r, ts, ns) && ts < best) {
+            const btScalar h = o[up] + d[up] * ts;
+            if ((end < 0 && h <= -half) || (end > 0 && h >= half)) best = ts, bestNormal = ns;
+        }
+    }
+    if (best > 1) return false;
+    t = best;
+    n = bestNormal;
+    return true;
+}
 
 // Broadphase walk with a caller-owned stack (thread-safe as long as each thread has its own).
 template <class Callback>
@@ -111,13 +193,51 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
         const btTransform* toT;
         std::uint32_t mask;
         bool triggers;
+
+        // Exact test for primitives, Bullet's own for the rest (triangle meshes).
+        void Test(const ColliderState* c, const btCollisionObject* object, const btCollisionShape* shape,
+                  const btTransform& frame) {
+            const int type = shape->getShapeType();
+            if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) {
+                btCollisionWorld::rayTestSingle(*fromT, *toT, const_cast<btCollisionObject*>(object), shape, frame, *cb);
+                return;
+            }
+            const btTransform inverse = frame.inverse();
+            const btVector3 o = inverse * fromT->getOrigin();
+            const btVector3 d = inverse * toT->getOrigin() - o;
+            btScalar t = 0;
+            btVector3 n;
+            bool hit = false;
+            if (type == BOX_SHAPE_PROXYTYPE) {
+                hit = RayBox(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+            } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+                hit = RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
+            } else {
+                const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+                hit = RayCapsule(o, d, capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(), t, n);
+            }
+            if (hit) cb->Report(c, t, frame.getBasis() * n);
+        }
+
         void Process(const btDbvtNode* leaf) override {
             if (cb->m_closestHitFraction == btScalar(0)) return;
             const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
             const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!ObjectMayMatch(object, mask, triggers)) return;
-            btCollisionWorld::rayTestSingle(*fromT, *toT, const_cast<btCollisionObject*>(object),
-                                            object->getCollisionShape(), object->getWorldTransform(), *cb);
+            const auto* e = static_cast<const Entry*>(object->getUserPointer());
+            if (!e) return;
+            if (e->kind != EntryKind::Body) {
+                const auto* c = static_cast<const ColliderState*>(e);
+                if (QueryAccepts(*c, mask, triggers)) Test(c, object, object->getCollisionShape(), object->getWorldTransform());
+                return;
+            }
+            const auto* body = static_cast<const BodyState*>(e);
+            if (!(body->layers & mask) || !body->compound) return;
+            const btCompoundShape& compound = *body->compound;
+            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                const ColliderState* c = body->solids[static_cast<std::size_t>(i)];
+                if (QueryAccepts(*c, mask, triggers))
+                    Test(c, object, compound.getChildShape(i), object->getWorldTransform() * compound.getChildTransform(i));
+            }
         }
     } leaf;
     leaf.cb = &cb;

@@ -65,6 +65,53 @@ TEST_F(QueryTest, RaycastHitsTheRightChildColliderOfABody) {
     EXPECT_EQ(hit.collider, enemy.GetComponent<BoxCollider>());
 }
 
+struct ShapeRay {
+    const char* name;
+    Vector3 origin, direction;
+    float distance;  // expected hit distance, or -1 for a miss
+    Vector3 normal;
+};
+void PrintTo(const ShapeRay& r, std::ostream* os) { *os << r.name; }
+
+class ShapeRayTest : public PhysicsTest, public ::testing::WithParamInterface<ShapeRay> {};
+
+// One of each primitive, placed and turned: a capsule along y at x = 0 (radius 0.5, height 3), a box
+// turned 45 degrees at x = 5, a sphere of radius 1 at x = 10.
+TEST_P(ShapeRayTest, ExactHitsOnPrimitives) {
+    GameObject& capsule = scene.CreateObject("capsule");
+    auto& c = capsule.AddComponent<CapsuleCollider>();
+    c.SetHeight(3);
+    GameObject& box = Box("box", Vector3(5, 0, 0), Vector3(1));
+    box.transform().SetEulerAngles(Vector3(0, 45, 0));
+    GameObject& sphere = scene.CreateObject("sphere");
+    sphere.transform().SetPosition(Vector3(10, 0, 0));
+    sphere.AddComponent<SphereCollider>().SetRadius(1);
+    RaycastHit hit;
+    const ShapeRay& r = GetParam();
+    const bool found = World().Raycast(r.origin, r.direction, hit, 20);
+    if (r.distance < 0) {
+        EXPECT_FALSE(found) << (found ? hit.collider->gameObject().Name() : "");
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(hit.distance, r.distance, 1e-4f);
+    EXPECT_NEAR(Distance(hit.normal, r.normal), 0, 1e-4f);
+    EXPECT_NEAR(Distance(hit.point, r.origin + Normalized(r.direction) * r.distance), 0, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapeRayTest,
+    ::testing::Values(ShapeRay{"capsuleSide", {0, 0.5f, -5}, {0, 0, 1}, 4.5f, {0, 0, -1}},
+                      ShapeRay{"capsuleTopCap", {0, 6, 0}, {0, -1, 0}, 4.5f, {0, 1, 0}},
+                      ShapeRay{"capsuleCapEdge", {0.3f, 1.2f, -5}, {0, 0, 1}, 5 - std::sqrt(0.12f), {0.6f, 0.4f, -std::sqrt(0.12f) / 0.5f}},
+                      ShapeRay{"capsuleMissAboveCap", {0, 1.6f, -5}, {0, 0, 1}, -1, {}},
+                      ShapeRay{"turnedBoxFace", {5.2f, 0, -5}, {0, 0, 1}, 5 - (std::sqrt(0.5f) - 0.2f), {0.70710678f, 0, -0.70710678f}},
+                      ShapeRay{"sphereFront", {10, 0, -5}, {0, 0, 1}, 4, {0, 0, -1}},
+                      ShapeRay{"sphereGraze", {10, 0.99f, -5}, {0, 0, 1}, 5 - std::sqrt(1 - 0.99f * 0.99f), {0, 0.99f, -std::sqrt(1 - 0.99f * 0.99f)}},
+                      // A ray that starts inside a collider passes out of it and hits the next one.
+                      ShapeRay{"fromInsideCapsule", {0, 0, 0.2f}, {1, 0, 0}, 5 - std::sqrt(0.5f) + 0.2f, {-0.70710678f, 0, 0.70710678f}},
+                      ShapeRay{"fromInsideSphere", {10, 0, 0.2f}, {-1, 0, 0}, 10 - (5 + std::sqrt(0.5f) - 0.2f), {0.70710678f, 0, 0.70710678f}}));
+
 TEST_F(QueryTest, RaycastNonAllocReturnsHitsNearestFirstUpToTheBuffer) {
     for (int i = 1; i <= 4; ++i) Box("box" + std::to_string(i), Vector3(0, 0, 3.0f * i), Vector3(1));
     std::array<RaycastHit, 1> one;
