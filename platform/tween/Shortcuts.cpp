@@ -13,11 +13,13 @@ struct LookAtOps final : detail::ValueOps<Quaternion> {
     LookAtOps(Transform* t, const Vector3& p, const Vector3& u) : transform(t), point(p), up(u) {}
     float Start(const detail::TweenStart& s) override {
         const Quaternion from = transform->Rotation();
-        const Vector3 direction = point - transform->Position();
-        endArgument = Magnitude(direction) > NormalizeEpsilon ? LookRotation(direction, up) : from;
-        return Begin(from, {false, s.snapping});
+        if (!s.fixed) {
+            const Vector3 direction = point - transform->Position();
+            end = Magnitude(direction) > NormalizeEpsilon ? LookRotation(direction, up) : from;
+        }
+        return Begin(from, {false, s.fixed});
     }
-    void Apply(float p) override { transform->SetRotation(At(p)); }
+    void Apply(float p, bool snapping) override { transform->SetRotation(At(p, snapping)); }
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ struct TweenRef {
 // Start information a value plugin receives when its tween starts.
 struct TweenStart {
     bool relative = false;  // end = start + end
-    bool snapping = false;  // round values to whole units
+    bool fixed = false;     // start and end were set by ChangeValues: do not read the getter
 };
 
 // Type-erased value plugin stored inside the tween (no allocation when it fits).
@@ -66,8 +66,9 @@ struct TweenOps {
     // Reads the start value; returns the distance start -> end (units, or degrees for rotations) for
     // speed-based durations.
     virtual float Start(const TweenStart& start) = 0;
-    // Writes the value at eased progress p (0 = start, 1 = end; may overshoot).
-    virtual void Apply(float p) = 0;
+    // Writes the value at eased progress p (0 = start, 1 = end; may overshoot), rounded to whole
+    // units when snapping.
+    virtual void Apply(float p, bool snapping) = 0;
 };
 
 template <class T>
@@ -110,22 +111,20 @@ struct ValueTraits<Color> {
     static Color Snap(const Color& v) { return v; }
 };
 
-// Start and end of a value tween; ChangeValues reaches them through this type.
+// Start and end of a value tween (before the start, `end` holds the end as given; a relative tween
+// adds the start to it when it starts). ChangeValues reaches them through this type.
 template <class T>
 struct ValueOps : TweenOps {
     T start{}, end{};
-    T endArgument{};  // the end as given (relative tweens add it to the start)
-    bool snapping = false;
-    bool fixed = false;  // start and end set by ChangeValues: the getter is not read
-    T At(float p) const {
+    T At(float p, bool snapping) const {
         T v = ValueTraits<T>::Lerp(start, end, p);
         return snapping ? ValueTraits<T>::Snap(v) : v;
     }
     float Begin(const T& from, const TweenStart& s) {
-        snapping = s.snapping;
-        if (fixed) return ValueTraits<T>::Distance(start, end);
-        start = from;
-        end = s.relative ? ValueTraits<T>::Add(from, endArgument) : endArgument;
+        if (!s.fixed) {
+            start = from;
+            if (s.relative) end = ValueTraits<T>::Add(from, end);
+        }
         return ValueTraits<T>::Distance(start, end);
     }
 };
@@ -134,11 +133,9 @@ template <class T, class G, class S>
 struct GetSetOps final : ValueOps<T> {
     G get;
     S set;
-    GetSetOps(G g, S s, const T& endValue) : get(std::move(g)), set(std::move(s)) { this->endArgument = endValue; }
-    float Start(const TweenStart& s) override {
-        return this->Begin(this->fixed ? this->start : static_cast<T>(get()), s);
-    }
-    void Apply(float p) override { set(this->At(p)); }
+    GetSetOps(G g, S s, const T& endValue) : get(std::move(g)), set(std::move(s)) { this->end = endValue; }
+    float Start(const TweenStart& s) override { return this->Begin(s.fixed ? this->start : static_cast<T>(get()), s); }
+    void Apply(float p, bool snapping) override { set(this->At(p, snapping)); }
 };
 
 // Options of a text tween.
@@ -362,6 +359,7 @@ void TweenPause(const TweenRef& r, bool paused);
 void TweenRestart(const TweenRef& r, bool includeDelay);
 TweenOps* TweenOpsOf(const TweenRef& r);
 void TweenSetDuration(const TweenRef& r, float duration);
+void TweenSetFixedValues(const TweenRef& r);
 }  // namespace detail
 
 template <class S> bool TweenApi<S>::IsActive() const { return detail::TweenIsActive(_ref); }
@@ -399,8 +397,7 @@ bool TweenApi<S>::ChangeValues(const T& start, const T& end, float duration) {
     if (!ops) return false;
     ops->start = start;
     ops->end = end;
-    ops->endArgument = end;
-    ops->fixed = true;
+    detail::TweenSetFixedValues(_ref);
     if (duration >= 0) detail::TweenSetDuration(_ref, duration);
     return true;
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -37,37 +39,47 @@ struct TweenManager::SequenceData {
     double position = 0;  // last rendered time inside the pass
 };
 
-// 192 bytes, three cache lines: the walk of a running value tween touches the first two only.
+// 192 bytes, three cache lines. The walk of a running float tween touches the first line only: the
+// hot state and, right after it, the value plugin (a float plugin with two one-pointer lambdas fits).
 struct alignas(64) TweenManager::Slot {
-    // Line 1: everything the per-frame walk reads.
-    detail::TweenOps* ops = nullptr;
-    double elapsed = 0;    // seconds played since the delay ended
-    double passStart = 0;  // elapsed time at which the current loop began
-    ObjectId target;
+    float passTime = 0;  // seconds into the current loop
     float duration = 0;  // one loop (a speed until the start of a speed-based tween)
     float timeScale = 1;
-    float overshoot = DefaultOvershoot, period = 0;
     int loops = 1, pass = 0;
+    ObjectId target;
     Ease ease = Ease::OutQuad;
     LoopType loopType = LoopType::Restart;
     bool used : 1 = false, killed : 1 = false, paused : 1 = false, complete : 1 = false;
     bool manual : 1 = false, ignoreTimeScale : 1 = false, nested : 1 = false, delayDone : 1 = false;
     bool started : 1 = false, hasCallbacks : 1 = false, isSequence : 1 = false, heapOps : 1 = false;
-    // Lines 2-3 (first half): the value plugin in place, or the sequence's items, or a heap plugin.
+    bool hasOps : 1 = false, snapping : 1 = false, fixedValues : 1 = false;
+    // The value plugin in place, or the sequence's items, or a plugin too big to fit (on the heap).
     union {
         alignas(16) unsigned char storage[InlineBytes];
         SequenceData* seq;
-        void* heapBlock;
+        detail::TweenOps* heapOps_;
     };
     // Colder state.
+    double passStart = 0;  // elapsed time at which the current loop began
+    float overshoot = DefaultOvershoot, period = 0;
     float delay = 0, delayElapsed = 0;
     std::uint32_t generation = 1;
     std::uint32_t parent = 0;  // sequence slot index + 1
     std::uint32_t index = 0;
-    bool autoKill = true, speedBased = false, relative = false, snapping = false;
+    bool autoKill = true, speedBased = false, relative = false;
     Slot() : storage{} {}
+
+    detail::TweenOps* Ops() const {
+        if (!hasOps) return nullptr;
+        if (heapOps) return heapOps_;
+        // The plugin was constructed at the start of the storage; its TweenOps base sits at offset 0
+        // (single inheritance from a polymorphic root).
+        return std::launder(reinterpret_cast<detail::TweenOps*>(const_cast<unsigned char*>(storage)));
+    }
+    double Elapsed() const { return passStart + passTime; }
 };
 static_assert(sizeof(TweenManager::Slot) == 192, "keep the tween slot at three cache lines");
+static_assert(offsetof(TweenManager::Slot, storage) == 32, "the plugin follows the hot state on the first line");
 
 struct TweenManager::Chunk {
     Slot slots[ChunkSize];
@@ -125,7 +137,7 @@ TweenManager::Slot* TweenManager::Resolve(const detail::TweenRef& ref) const {
 
 detail::TweenOps* TweenManager::OpsOf(const detail::TweenRef& ref) const {
     Slot* s = Resolve(ref);
-    return s && !s->killed ? s->ops : nullptr;
+    return s && !s->killed ? s->Ops() : nullptr;
 }
 
 // ---------------------------------------------------------------- creation
@@ -145,13 +157,12 @@ void* TweenManager::Allocate(std::size_t size, std::size_t align, std::uint32_t&
         return s.storage;
     }
     s.heapOps = true;
-    s.heapBlock = ::operator new(size, HeapAlign);
-    return s.heapBlock;
+    return ::operator new(size, HeapAlign);
 }
 
 detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops, float duration) {
     Slot& s = At(index);
-    s.elapsed = 0;
+    s.passTime = 0;
     s.duration = std::max(0.0f, duration);
     s.delay = s.delayElapsed = 0;
     s.timeScale = 1;
@@ -160,7 +171,9 @@ detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops
     s.loops = 1;
     s.pass = 0;
     s.passStart = 0;
-    s.ops = ops;
+    s.hasOps = ops != nullptr;
+    if (s.heapOps) s.heapOps_ = ops;
+    else if (ops && static_cast<void*>(ops) != static_cast<void*>(s.storage)) std::abort();  // see Slot::Ops
     s.target = {};
     s.parent = 0;
     s.ease = g_defaultEase;
@@ -169,6 +182,7 @@ detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops
     s.killed = s.paused = s.started = s.delayDone = s.complete = s.nested = false;
     s.autoKill = true;
     s.speedBased = s.relative = s.snapping = s.ignoreTimeScale = s.manual = s.isSequence = s.hasCallbacks = false;
+    s.fixedValues = false;
     _active.push_back(index);
     return {_serial, index, s.generation};
 }
@@ -197,24 +211,37 @@ Sequence TweenManager::CreateSequence() {
 void TweenManager::Update(float scaledDelta, float unscaledDelta) { Walk(false, scaledDelta, unscaledDelta); }
 void TweenManager::ManualUpdate(float scaledDelta, float unscaledDelta) { Walk(true, scaledDelta, unscaledDelta); }
 
+namespace {
+// Only Back and Elastic read the overshoot and period (kept off the hot cache line).
+// The most used equations are inlined here (the library default among them).
+inline float EaseAt(const TweenManager::Slot& s, float t) {
+    switch (s.ease) {
+        case Ease::Linear: return t;
+        case Ease::OutQuad: return t * (2 - t);
+        case Ease::InQuad: return t * t;
+        default: break;
+    }
+    if (s.ease >= Ease::InElastic && s.ease <= Ease::InOutBack) return Evaluate(s.ease, t, s.overshoot, s.period);
+    return Evaluate(s.ease, t);
+}
+}  // namespace
+
 inline void TweenManager::Advance(Slot& s, float delta) {
     if (s.paused || s.complete) return;
-    // Fast path: a running value tween with no target, inside one of its loops.
-    if (s.delayDone && s.target.index == 0 && s.ops && !s.isSequence && s.duration > 0) {
-        const double t = s.elapsed + static_cast<double>(delta * s.timeScale);
-        const double local = t - s.passStart;
+    if (s.target.index != 0 && TargetGone(s)) return KillSlot(s, false);
+    // Fast path: a running value tween inside one of its loops.
+    if (s.delayDone && s.hasOps && !s.isSequence && s.duration > 0) {
+        const float local = s.passTime + delta * s.timeScale;
         if (local < s.duration) {
-            s.elapsed = t;
-            float fraction = static_cast<float>(local) / s.duration;
+            s.passTime = local;
+            float fraction = local / s.duration;
             if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
-            s.ops->Apply(Evaluate(s.ease, fraction, s.overshoot, s.period));
+            s.Ops()->Apply(EaseAt(s, fraction), s.snapping);
             if (s.hasCallbacks) Fire(s, CbUpdate);
             return;
         }
-        s.elapsed = t;
-        return RenderTo(s, t);
+        return RenderTo(s, s.passStart + static_cast<double>(local));
     }
-    if (TargetGone(s)) return KillSlot(s, false);
     delta *= s.timeScale;
     if (!s.delayDone) {
         s.delayElapsed += delta;
@@ -227,8 +254,7 @@ inline void TweenManager::Advance(Slot& s, float delta) {
         Begin(s);
         if (s.killed) return;
     }
-    s.elapsed += delta;
-    RenderTo(s, s.elapsed);
+    RenderTo(s, s.Elapsed() + static_cast<double>(delta));
 }
 
 void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
@@ -239,8 +265,7 @@ void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i + Ahead < count) {
             const unsigned char* next = reinterpret_cast<const unsigned char*>(&At(_active[i + Ahead]));
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next);  // the first line holds the state and a float plugin
         }
         Slot& s = At(_active[i]);
         if (!s.used || s.killed || s.nested || s.manual != manual) continue;
@@ -266,8 +291,8 @@ void TweenManager::Begin(Slot& s) {
     if (s.isSequence) {
         std::stable_sort(s.seq->items.begin(), s.seq->items.end(),
                          [](const auto& a, const auto& b) { return a.start < b.start; });
-    } else if (s.ops) {
-        const float distance = s.ops->Start({s.relative, s.snapping});
+    } else if (s.hasOps) {
+        const float distance = s.Ops()->Start({s.relative, s.fixedValues});
         if (s.speedBased) s.duration = s.duration > 0 ? distance / s.duration : 0;
     }
     Fire(s, CbStart);
@@ -278,7 +303,9 @@ void TweenManager::RenderTo(Slot& s, double t) {
     if (!s.isSequence && d > 0) {  // the common cases, kept short
         if (s.loops == 1) {
             const bool done = t >= d;
-            if (s.ops) s.ops->Apply(Evaluate(s.ease, done ? 1.0f : static_cast<float>(t / d), s.overshoot, s.period));
+            s.passStart = 0;
+            s.passTime = static_cast<float>(std::min(t, d));
+            if (s.hasOps) s.Ops()->Apply(EaseAt(s, done ? 1.0f : static_cast<float>(t / d)), s.snapping);
             Fire(s, CbUpdate);
             if (s.killed) return;
             if (done) {
@@ -290,9 +317,10 @@ void TweenManager::RenderTo(Slot& s, double t) {
         }
         const double local = t - s.passStart;
         if (local >= 0 && local < d) {  // still inside the current loop
+            s.passTime = static_cast<float>(local);
             float fraction = static_cast<float>(local / d);
             if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
-            if (s.ops) s.ops->Apply(Evaluate(s.ease, fraction, s.overshoot, s.period));
+            if (s.hasOps) s.Ops()->Apply(EaseAt(s, fraction), s.snapping);
             Fire(s, CbUpdate);
             return;
         }
@@ -326,6 +354,7 @@ void TweenManager::RenderTo(Slot& s, double t) {
     }
     s.pass = pass;
     s.passStart = static_cast<double>(pass) * d;
+    s.passTime = static_cast<float>(position);
     RenderContent(s, pass, position);
     Fire(s, CbUpdate);
     if (s.killed) return;
@@ -340,9 +369,9 @@ void TweenManager::RenderContent(Slot& s, int pass, double position) {
     const double d = s.duration;
     double fraction = d > 0 ? position / d : 1.0;
     if (s.loopType == LoopType::Yoyo && (pass & 1)) fraction = 1.0 - fraction;
-    const float p = Evaluate(s.ease, static_cast<float>(fraction), s.overshoot, s.period);
+    const float p = EaseAt(s, static_cast<float>(fraction));
     if (s.isSequence) RenderSequence(s, pass, p * d);
-    else if (s.ops) s.ops->Apply(p);
+    else if (s.hasOps) s.Ops()->Apply(p, s.snapping);
 }
 
 void TweenManager::BeginPass(Slot& s, int pass) {
@@ -396,17 +425,13 @@ void TweenManager::RenderChild(std::uint32_t index, double time) {
     if (TargetGone(c)) return KillSlot(c, false);
     const double t = time - c.delay;
     if (t < 0) {
-        if (c.started && c.elapsed > 0) {
-            c.elapsed = 0;
-            RenderTo(c, 0);
-        }
+        if (c.started && c.Elapsed() > 0) RenderTo(c, 0);
         return;
     }
     if (!c.started) {
         Begin(c);
         if (c.killed) return;
     }
-    c.elapsed = t;
     RenderTo(c, t);
 }
 
@@ -433,8 +458,7 @@ void TweenManager::KillSlot(Slot& s, bool complete) {
             Fire(s, CbUpdate);
             if (!s.killed) CompleteSlot(s);
         } else {
-            s.elapsed = static_cast<double>(s.duration) * s.loops;
-            RenderTo(s, s.elapsed);
+            RenderTo(s, static_cast<double>(s.duration) * s.loops);
         }
         if (s.killed) return;
     }
@@ -465,15 +489,18 @@ void TweenManager::RestartSlot(Slot& s, bool includeDelay) {
     }
     s.pass = 0;
     s.passStart = 0;
-    s.elapsed = 0;
-    if (!s.isSequence && s.ops) s.ops->Apply(Evaluate(s.ease, 0, s.overshoot, s.period));
+    s.passTime = 0;
+    if (!s.isSequence && s.hasOps) s.Ops()->Apply(EaseAt(s, 0), s.snapping);
 }
 
 void TweenManager::Release(Slot& s) {
-    if (s.ops) s.ops->~TweenOps();
-    if (s.heapOps) ::operator delete(s.heapBlock, HeapAlign);
+    if (detail::TweenOps* ops = s.Ops()) {
+        void* block = dynamic_cast<void*>(ops);  // the plugin's own address, for the heap case
+        ops->~TweenOps();
+        if (s.heapOps) ::operator delete(block, HeapAlign);
+    }
     if (s.isSequence) delete s.seq;
-    s.ops = nullptr;
+    s.hasOps = false;
     s.heapOps = false;
     s.isSequence = false;
     if (s.hasCallbacks)
@@ -572,8 +599,7 @@ struct TweenAccess {
                 m->Fire(*s, CbUpdate);
                 if (!s->killed) m->CompleteSlot(*s);
             } else {
-                s->elapsed = static_cast<double>(s->duration) * s->loops;
-                m->RenderTo(*s, s->elapsed);
+                m->RenderTo(*s, static_cast<double>(s->duration) * s->loops);
             }
         }
         --m->_walking;
@@ -616,7 +642,7 @@ float TweenDuration(const TweenRef& r, bool includeLoops) {
 }
 float TweenElapsed(const TweenRef& r) {
     auto* s = TweenAccess::Live(r);
-    return s ? static_cast<float>(s->elapsed) : 0;
+    return s ? static_cast<float>(s->Elapsed()) : 0;
 }
 int TweenCompletedLoops(const TweenRef& r) {
     auto* s = TweenAccess::Live(r);
@@ -669,7 +695,10 @@ void TweenPause(const TweenRef& r, bool paused) {
 void TweenRestart(const TweenRef& r, bool includeDelay) { TweenAccess::Restart(r, includeDelay); }
 TweenOps* TweenOpsOf(const TweenRef& r) {
     auto* s = TweenAccess::Live(r);
-    return s ? s->ops : nullptr;
+    return s ? s->Ops() : nullptr;
+}
+void TweenSetFixedValues(const TweenRef& r) {
+    if (auto* s = TweenAccess::Live(r)) s->fixedValues = true;
 }
 void TweenSetDuration(const TweenRef& r, float duration) {
     if (auto* s = TweenAccess::Live(r); s && !s->isSequence) {
@@ -699,7 +728,7 @@ struct TextOps final : detail::TweenOps {
         for (unsigned char c : to) chars += (c & 0xC0) != 0x80;
         return static_cast<float>(chars);
     }
-    void Apply(float p) override {
+    void Apply(float p, bool /*snapping*/) override {
         if (set) set(detail::RevealText(from, to, p, options, &TweenAccess::NextRandom, random));
     }
 };
