@@ -5,7 +5,7 @@
 // without one, the scene whose frame runs). Frame thread only.
 //
 // The text and animator forms are templates over the widget and animator types:
-//   text:     std::string Text() const; void SetText(std::string)
+//   text:     GetText() or Text() returning the text; SetText(std::string)
 //   animator: float GetLayerWeight(int) const; void SetLayerWeight(int, float)
 // Targets that are scene objects become the tween's target, so destroying them stops the tween.
 #include <functional>
@@ -24,6 +24,11 @@ template <class T>
 engine::TweenManager& ManagerFor(T& target) {
     if constexpr (std::is_base_of_v<engine::Component, T>) return engine::TweenManager::Of(target.scene());
     else return engine::TweenManager::Current();
+}
+template <class T>
+std::string TextOf(const T& t) {
+    if constexpr (requires { t.GetText(); }) return std::string(t.GetText());
+    else return std::string(t.Text());
 }
 template <class T>
 void Target(engine::Tween& tween, T& target) {
@@ -54,7 +59,7 @@ engine::Tween AnimateText(TextWidget& target, std::string endValue, float durati
     TextWidget* t = &target;
     engine::detail::TextOptions options{richTextEnabled, scrambleMode, std::move(scrambleChars)};
     engine::Tween tween = detail::ManagerFor(target).ToText(
-        [t] { return std::string(t->Text()); }, [t](const std::string& s) { t->SetText(s); }, std::move(endValue),
+        [t] { return detail::TextOf(*t); }, [t](const std::string& s) { t->SetText(s); }, std::move(endValue),
         duration, std::move(options));
     detail::Target(tween, target);
     return tween;
