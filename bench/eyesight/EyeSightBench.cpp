@@ -6,8 +6,8 @@
 //
 // Counters: allocs_per_frame counts every operator new during one frame after warm-up. The mesh
 // hand-over (3 arrays per cone copied into engine::Mesh, which takes its arrays by value) and the
-// physics query are reported on their own by the two narrower benchmarks, so the library's own
-// share is what remains.
+// physics query are reported on their own by the narrower benchmarks, so the library's own share
+// is what remains.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -111,6 +111,22 @@ void BM_EyeSightFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
 BENCHMARK(BM_EyeSightFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Everything but the physics query: the same frame with the ray batch left unanswered (every ray a
+// miss), i.e. the library's own work per frame plus the mesh hand-over.
+void BM_EyeSightFrameWithoutPhysics(benchmark::State& state) {
+    ConeWorld world;
+    engine::JobThreadLimit limit(Threads(state));
+    world.raycasterManager->SetParallelRaycaster(nullptr);
+    for (int i = 0; i < 5; ++i) world.Frame();
+    const long long before = bench_support::AllocationCount();
+    world.Frame();
+    const long long perFrame = bench_support::AllocationCount() - before;
+    for (auto _ : state) world.Frame();
+    state.counters["threads"] = Threads(state);
+    state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
+}
+BENCHMARK(BM_EyeSightFrameWithoutPhysics)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The physics share alone: the same 9,200 rays straight through the batched query.
 void BM_PhysicsRayBatchOnly(benchmark::State& state) {
