@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,10 +74,12 @@ public:
     // Subscribes a method of owner. Subscribing the same pair twice adds it twice (like multicast
     // delegates); Unsubscribe removes the last one added.
     template <class C, class M>
+        requires std::is_member_function_pointer_v<M>
     void Subscribe(C* owner, M method) {
         Add(owner, KeyOf(method), [owner, method](Args... a) { (owner->*method)(a...); });
     }
     template <class C, class M>
+        requires std::is_member_function_pointer_v<M>
     void Unsubscribe(C* owner, M method) {
         if (_state) _state->RemoveMatching(owner, KeyOf(method));
     }

@@ -102,3 +102,17 @@ TEST(Random, SeededRangesAndDeterminism) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Event, OwnerWithLambdaPicksTheCallableForm) {
+    Event<int> e;
+    int sum = 0;
+    struct Owner {
+    } owner;
+    e.Subscribe(&owner, [&](int v) { sum += v; });
+    e.Raise(3);
+    e.UnsubscribeOwner(&owner);
+    e.Raise(4);
+    EXPECT_EQ(sum, 3);
+}
+}  // namespace
