@@ -48,6 +48,9 @@ void LevelManager::LoadLevel(int levelIndex) {
     loader->UnloadCurrentLevel();
     _levelDataPrefab = provider->GetLevelData(levelIndex);
     const engine::Prefab* prefab = _levelDataPrefab ? _levelDataPrefab->levelPrefab.Get() : nullptr;
+    if (_levelDataPrefab && !prefab)
+        engine::Log::Error("The level catalogue entry for level index " + std::to_string(levelIndex) +
+                           " has no level template");
     engine::Transform* root = loader->LoadLevel(prefab);
     _levelInstance = root ? engine::Handle<engine::GameObject>(&root->gameObject()) : nullptr;
     const Level* level = root ? root->gameObject().GetComponent<Level>() : nullptr;

@@ -4,6 +4,7 @@
 
 #include "game/flow/GameConfig.h"
 #include "game/flow/WinTextController.h"
+#include "game/presentation/ScreenWrongActionFeedback.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/WorldText.h"
 #include "game/support/GameSession.h"
@@ -16,6 +17,23 @@ class SessionFlow : public ::testing::Test {
 protected:
     TempFolder data{"session"};
 };
+
+TEST_F(SessionFlow, TheSceneHoldsEachServiceOnce) {
+    engine::LogCapture capture;
+    GameSession s(data.Path());
+    s.Step(2);
+    EXPECT_NE(GameManager::Instance(), nullptr);
+    EXPECT_NE(LevelManager::Instance(), nullptr);
+    EXPECT_NE(LevelCompleteDetector::Instance(), nullptr);
+    EXPECT_NE(UIController::Instance(), nullptr);
+    EXPECT_NE(ScreenWrongActionFeedback::Instance(), nullptr);
+    EXPECT_NE(TazuLabs::TimerUpdater::Instance(), nullptr);
+    ASSERT_NE(MainPlayerProvider::Instance(), nullptr);
+    EXPECT_NE(MainPlayerProvider::Instance()->GetPlayer(), nullptr);
+    EXPECT_NE(GameConfigProvider::Config(), nullptr);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0u);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error), 0u);
+}
 
 TEST_F(SessionFlow, OnlyATouchAfterFrame30StartsTheSavedLevel) {
     GameSession s(data.Path());
@@ -60,9 +78,17 @@ TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere
         const float finish = s.Detector().FinishZ();
         EXPECT_FLOAT_EQ(s.Detector().InitialDistanceZ(), finish - s.ThePlayer().transform().Position().z);
 
+        std::vector<float> reported;
+        auto progress = s.Levels().LevelProgressUpdateEvent.Connect([&](float p) { reported.push_back(p); });
         s.MovePlayerToZ(s.Detector().InitialPosition().z + 0.25f * s.Detector().InitialDistanceZ());
         s.Step();
         EXPECT_NEAR(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 0.25f, 1e-3f);
+        s.Step(9);  // reported every frame of play, changed or not
+        ASSERT_EQ(reported.size(), 10u);
+        EXPECT_NEAR(reported.back(), 0.25f, 1e-3f);
+        s.MovePlayerToZ(s.Detector().InitialPosition().z - 5);  // behind the start
+        s.Step();
+        EXPECT_FLOAT_EQ(reported.back(), 0.0f);
 
         log.Clear();
         int savedAtLevelUp = -1;
