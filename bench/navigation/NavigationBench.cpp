@@ -22,9 +22,11 @@ void BuildLevel(Scene& scene) {
     ground.AddComponent<BoxCollider>().SetSize(Vector3(60, 1, 200));
     for (int i = 0; i < 20; ++i) {
         GameObject& box = scene.CreateObject("obstacle");
-        box.transform().SetPosition(Vector3(Random::Range(-25.0f, 25.0f), 1.5f, Random::Range(-90.0f, 90.0f)));
+        box.transform().SetPosition(
+            Vector3(Random::Range(-25.0f, 25.0f), 1.5f, Random::Range(-90.0f, 90.0f)));
         box.transform().SetEulerAngles(Vector3(0, Random::Range(0.0f, 90.0f), 0));
-        box.AddComponent<BoxCollider>().SetSize(Vector3(Random::Range(1.0f, 8.0f), 3, Random::Range(1.0f, 4.0f)));
+        box.AddComponent<BoxCollider>().SetSize(
+            Vector3(Random::Range(1.0f, 8.0f), 3, Random::Range(1.0f, 4.0f)));
     }
 }
 
@@ -41,7 +43,8 @@ BENCHMARK(BM_Bake)->Unit(benchmark::kMillisecond);
 
 Vector3 RandomPoint(NavMesh& mesh) {
     for (;;) {
-        const NavMeshHit hit = mesh.SamplePosition(Vector3(Random::Range(-28.0f, 28.0f), 0, Random::Range(-95.0f, 95.0f)), 1);
+        const NavMeshHit hit =
+            mesh.SamplePosition(Vector3(Random::Range(-28.0f, 28.0f), 0, Random::Range(-95.0f, 95.0f)), 1);
         if (hit.hit) return hit.position;
     }
 }
@@ -62,20 +65,22 @@ void BM_Crowd128(benchmark::State& state) {
         agent.SetDestination(RandomPoint(mesh));
         agents.push_back(&agent);
     }
-    for (int i = 0; i < 60; ++i) mesh.UpdateAgents(1.0f / 60);  // paths planned, everyone moving
+    for (int i = 0; i < 60; ++i)
+        mesh.UpdateAgents(1.0f / 60); // paths planned, everyone moving
     int frame = 0;
     for (auto _ : state) {
         mesh.UpdateAgents(1.0f / 60);
         state.PauseTiming();
-        if (++frame % 30 == 0)  // keep them walking: new goals for those that arrived
+        if (++frame % 30 == 0) // keep them walking: new goals for those that arrived
             for (NavMeshAgent* a : agents)
                 if (a->RemainingDistance() < 1) a->SetDestination(RandomPoint(mesh));
         state.ResumeTiming();
     }
     int movingAgents = 0;
-    for (NavMeshAgent* a : agents) movingAgents += Magnitude(a->Velocity()) > 0.5f;
+    for (NavMeshAgent* a : agents)
+        movingAgents += Magnitude(a->Velocity()) > 0.5f;
     state.counters["moving_agents"] = movingAgents;
 }
 BENCHMARK(BM_Crowd128)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

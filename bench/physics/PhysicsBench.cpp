@@ -30,7 +30,8 @@ struct Level {
         std::vector<int> triangles;
         constexpr int nx = 30, nz = 100;
         for (int z = 0; z <= nz; ++z)
-            for (int x = 0; x <= nx; ++x) vertices.emplace_back(-30.0f + 2.0f * x, 0, -100.0f + 2.0f * z);
+            for (int x = 0; x <= nx; ++x)
+                vertices.emplace_back(-30.0f + 2.0f * x, 0, -100.0f + 2.0f * z);
         for (int z = 0; z < nz; ++z)
             for (int x = 0; x < nx; ++x) {
                 const int a = z * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
@@ -39,9 +40,11 @@ struct Level {
         scene.CreateObject("ground").AddComponent<MeshCollider>().SetMesh(vertices, triangles);
         for (int i = 0; i < 40; ++i) {
             GameObject& wall = scene.CreateObject("wall");
-            wall.transform().SetPosition(Vector3(Random::Range(-27.0f, 27.0f), 1.5f, Random::Range(-95.0f, 95.0f)));
+            wall.transform().SetPosition(
+                Vector3(Random::Range(-27.0f, 27.0f), 1.5f, Random::Range(-95.0f, 95.0f)));
             wall.transform().SetEulerAngles(Vector3(0, Random::Range(0.0f, 180.0f), 0));
-            wall.AddComponent<BoxCollider>().SetSize(Vector3(Random::Range(1.0f, 8.0f), 3, Random::Range(0.5f, 2.0f)));
+            wall.AddComponent<BoxCollider>().SetSize(
+                Vector3(Random::Range(1.0f, 8.0f), 3, Random::Range(0.5f, 2.0f)));
         }
         std::vector<Vector3> enemies;
         for (int i = 0; i < 20; ++i) {
@@ -52,7 +55,8 @@ struct Level {
             enemy.AddComponent<Rigidbody>().SetConstraints(RigidbodyConstraints::FreezeRotation);
             enemies.push_back(p);
         }
-        for (int i = 0; i < 10; ++i) World().Step(0.02f);
+        for (int i = 0; i < 10; ++i)
+            World().Step(0.02f);
         // Sight fans: each enemy casts a 90-degree fan, 10 units long, half a unit up.
         constexpr int perEnemy = 1000;
         for (const Vector3& e : enemies) {
@@ -97,21 +101,29 @@ void BM_BatchedRaycast(benchmark::State& state) {
     }
     const double rays = static_cast<double>(state.iterations()) * level.rays.size();
     state.SetItemsProcessed(static_cast<int64_t>(rays));
-    state.counters["rays_per_s_per_thread"] =
-        benchmark::Counter(rays / threads, benchmark::Counter::kIsRate);
+    state.counters["rays_per_s_per_thread"] = benchmark::Counter(rays / threads, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BatchedRaycast)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchedRaycast)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A realistic frame: 20 cones of 50 rays each, one batch.
 void BM_BatchedRaycastOneFrame(benchmark::State& state) {
     Level& level = TheLevel();
     JobThreadLimit limit(static_cast<int>(state.range(0)));
     std::vector<RaycastCommand> frame;
-    for (std::size_t i = 0; i < level.rays.size(); i += 20) frame.push_back(level.rays[i]);
+    for (std::size_t i = 0; i < level.rays.size(); i += 20)
+        frame.push_back(level.rays[i]);
     std::vector<RaycastHit> results(frame.size());
-    for (auto _ : state) level.World().RaycastBatch(frame, results, 10);
+    for (auto _ : state)
+        level.World().RaycastBatch(frame, results, 10);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 BENCHMARK(BM_BatchedRaycastOneFrame)->Arg(1)->Arg(4)->Arg(14)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
+} // namespace

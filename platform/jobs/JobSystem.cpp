@@ -27,7 +27,7 @@ void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch
     if (end <= begin) return;
     minBatch = std::max<std::size_t>(minBatch, 1);
     if (end - begin < 2 * minBatch) {
-        fn(begin, end);  // too short to split into two batches of minBatch
+        fn(begin, end); // too short to split into two batches of minBatch
         return;
     }
     // A blocked range splits in halves while it is longer than its grain, so a grain of
@@ -46,7 +46,8 @@ void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
                  const std::function<void(std::size_t)>& fn) {
     ParallelForBatches(begin, end, minBatch, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i) fn(i);
+        for (std::size_t i = b; i < e; ++i)
+            fn(i);
     });
 }
 
@@ -55,7 +56,9 @@ int JobThreadIndex() {
     return index == tbb::task_arena::not_initialized ? 0 : index;
 }
 
-int MaxJobThreads() { return tbb::this_task_arena::max_concurrency(); }
+int MaxJobThreads() {
+    return tbb::this_task_arena::max_concurrency();
+}
 
 struct JobThreadLimit::Impl {
     explicit Impl(std::size_t threads) : control(tbb::global_control::max_allowed_parallelism, threads) {}
@@ -67,4 +70,4 @@ JobThreadLimit::JobThreadLimit(int maxThreads)
 
 JobThreadLimit::~JobThreadLimit() = default;
 
-}  // namespace engine
+} // namespace engine

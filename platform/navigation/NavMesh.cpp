@@ -24,19 +24,19 @@ struct RecastDeleter {
     void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
     void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
-template <class T>
-using RcPtr = std::unique_ptr<T, RecastDeleter>;
+template <class T> using RcPtr = std::unique_ptr<T, RecastDeleter>;
 
 // One collider's share of the input geometry.
 struct Piece {
     int firstTriangle = 0, triangleCount = 0;
     float bottom = 0, top = 0;
-    std::vector<float> hull;  // footprint (x, y, z per vertex; y unused) for obstacles
+    std::vector<float> hull; // footprint (x, y, z per vertex; y unused) for obstacles
 };
 
 // Convex hull of points in the xz plane (monotone chain), as Recast polygon vertices.
 std::vector<float> FootprintHull(std::vector<Vector2> pts) {
-    std::sort(pts.begin(), pts.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(pts.begin(), pts.end(),
+              [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
     if (pts.size() < 3) return {};
     auto cross = [](const Vector2& o, const Vector2& a, const Vector2& b) {
@@ -45,16 +45,19 @@ std::vector<float> FootprintHull(std::vector<Vector2> pts) {
     std::vector<Vector2> hull(2 * pts.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
         hull[k++] = pts[i];
     }
     for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
+            --k;
         hull[k++] = pts[i - 1];
     }
     hull.resize(k - 1);
     std::vector<float> out;
-    for (const Vector2& p : hull) out.insert(out.end(), {p.x, 0.0f, p.y});
+    for (const Vector2& p : hull)
+        out.insert(out.end(), {p.x, 0.0f, p.y});
     return out;
 }
 
@@ -66,7 +69,7 @@ bool Doomed(const Component& c) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------------------------------ NavMesh
 
@@ -75,13 +78,20 @@ NavMesh::NavMesh(Scene& scene) : _impl(std::make_unique<Impl>(scene)) {
 }
 
 NavMesh::~NavMesh() {
-    for (NavMeshAgent* a : _impl->agents) a->_mesh = nullptr, a->_crowdIndex = -1;
+    for (NavMeshAgent* a : _impl->agents)
+        a->_mesh = nullptr, a->_crowdIndex = -1;
     _impl->scene.RemoveHook(_impl->hook);
 }
 
-bool NavMesh::IsBaked() const { return _impl->mesh != nullptr; }
-const NavMeshBuildSettings& NavMesh::Settings() const { return _impl->settings; }
-int NavMesh::PolygonCount() const { return _impl->polygons; }
+bool NavMesh::IsBaked() const {
+    return _impl->mesh != nullptr;
+}
+const NavMeshBuildSettings& NavMesh::Settings() const {
+    return _impl->settings;
+}
+int NavMesh::PolygonCount() const {
+    return _impl->polygons;
+}
 
 int NavMesh::GetAreaFromName(std::string_view name) {
     if (name == "Walkable") return WalkableArea;
@@ -91,7 +101,8 @@ int NavMesh::GetAreaFromName(std::string_view name) {
 }
 
 void NavMesh::Release() {
-    for (NavMeshAgent* a : _impl->agents) a->_crowdIndex = -1, a->_hasPath = false;
+    for (NavMeshAgent* a : _impl->agents)
+        a->_crowdIndex = -1, a->_hasPath = false;
     _impl->crowd.reset();
     _impl->query.reset();
     _impl->mesh.reset();
@@ -131,7 +142,8 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     }
     if (pieces.empty()) return fail("the scene has no static colliders");
     float groundTop = std::numeric_limits<float>::max();
-    for (const Piece& p : pieces) groundTop = std::min(groundTop, p.top);
+    for (const Piece& p : pieces)
+        groundTop = std::min(groundTop, p.top);
     auto isObstacle = [&](const Piece& p) { return p.top > groundTop + s.agentClimb; };
 
     // Ground surfaces face up whichever way they were wound. Triangles wholly below the ground level
@@ -142,7 +154,8 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
         int kept = p.firstTriangle;
         for (int t = p.firstTriangle; t < p.firstTriangle + p.triangleCount; ++t) {
             int* tri = &indices[static_cast<std::size_t>(3 * t)];
-            const Vector3 a = points[static_cast<std::size_t>(tri[0])], b = points[static_cast<std::size_t>(tri[1])],
+            const Vector3 a = points[static_cast<std::size_t>(tri[0])],
+                          b = points[static_cast<std::size_t>(tri[1])],
                           c = points[static_cast<std::size_t>(tri[2])];
             if (a.y < below && b.y < below && c.y < below) continue;
             int* dst = &indices[static_cast<std::size_t>(3 * kept++)];
@@ -154,11 +167,14 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
         }
         // Fill the dropped slots with degenerate triangles (zero area rasterises nothing).
         for (int t = kept; t < p.firstTriangle + p.triangleCount; ++t)
-            for (int k = 0; k < 3; ++k) indices[static_cast<std::size_t>(3 * t + k)] = indices[static_cast<std::size_t>(3 * p.firstTriangle)];
+            for (int k = 0; k < 3; ++k)
+                indices[static_cast<std::size_t>(3 * t + k)] =
+                    indices[static_cast<std::size_t>(3 * p.firstTriangle)];
     }
     std::vector<float> verts;
     verts.reserve(points.size() * 3);
-    for (const Vector3& p : points) verts.insert(verts.end(), {p.x, p.y, p.z});
+    for (const Vector3& p : points)
+        verts.insert(verts.end(), {p.x, p.y, p.z});
     const int nverts = static_cast<int>(points.size());
     const int ntris = static_cast<int>(indices.size() / 3);
 
@@ -191,7 +207,8 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
             rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts,
                                     &indices[static_cast<std::size_t>(3 * p.firstTriangle)], p.triangleCount,
                                     &areas[static_cast<std::size_t>(p.firstTriangle)]);
-    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, indices.data(), areas.data(), ntris, *hf, cfg.walkableClimb))
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, indices.data(), areas.data(), ntris, *hf,
+                              cfg.walkableClimb))
         return fail("could not rasterise the colliders");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -204,9 +221,10 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     // Recast sees surfaces, not solids: carve the obstacles' volumes before eroding.
     for (const Piece& p : pieces)
         if (isObstacle(p) && !p.hull.empty())
-            rcMarkConvexPolyArea(&ctx, p.hull.data(), static_cast<int>(p.hull.size() / 3), p.bottom - s.agentClimb,
-                                 p.top + s.agentHeight, RC_NULL_AREA, *chf);
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("could not erode the walkable area");
+            rcMarkConvexPolyArea(&ctx, p.hull.data(), static_cast<int>(p.hull.size() / 3),
+                                 p.bottom - s.agentClimb, p.top + s.agentHeight, RC_NULL_AREA, *chf);
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
+        return fail("could not erode the walkable area");
     // Monotone partitioning: a third of the watershed's cost, and our levels are open floors where its
     // long thin regions do no harm.
     if (!rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
@@ -216,9 +234,11 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
         return fail("could not trace contours");
     RcPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh)) return fail("could not build polygons");
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh))
+        return fail("could not build polygons");
     RcPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         return fail("could not build the detail mesh");
     if (pmesh->npolys == 0) return fail("no walkable surface (is there a ground collider?)");
     for (int i = 0; i < pmesh->npolys; ++i) {
@@ -271,7 +291,8 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     _impl->query = std::move(query);
     _impl->crowd = std::move(crowd);
     _impl->polygons = pmesh->npolys;
-    for (NavMeshAgent* a : _impl->agents) _impl->Place(*a, a->transform().Position());
+    for (NavMeshAgent* a : _impl->agents)
+        _impl->Place(*a, a->transform().Position());
     return true;
 }
 
@@ -282,7 +303,8 @@ bool NavMesh::Impl::Nearest(const Vector3& p, const Vector3& extents, unsigned s
     dtQueryFilter filter;
     filter.setIncludeFlags(flags);
     float nearest[3];
-    if (dtStatusFailed(query->findNearestPoly(&p.x, &extents.x, &filter, &ref, nearest)) || !ref) return false;
+    if (dtStatusFailed(query->findNearestPoly(&p.x, &extents.x, &filter, &ref, nearest)) || !ref)
+        return false;
     out = Vector3(nearest[0], nearest[1], nearest[2]);
     return true;
 }
@@ -329,7 +351,8 @@ dtCrowdAgentParams NavMesh::Impl::ParamsOf(const NavMeshAgent& a) const {
     p.pathOptimizationRange = p.radius * 30;
     // Detour has no priorities: an important agent (low value) pushes others less aside and is
     // avoided more by them through its lower separation weight.
-    p.separationWeight = 0.5f + 2.5f * static_cast<float>(a._avoidancePriority) / NavMeshAgent::MaxAvoidancePriority;
+    p.separationWeight =
+        0.5f + 2.5f * static_cast<float>(a._avoidancePriority) / NavMeshAgent::MaxAvoidancePriority;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 0;
@@ -374,16 +397,20 @@ void NavMesh::UpdateAgents(float dt) {
         // Braking distance at the agent's deceleration, a little short so it halts inside, not before.
         const float braking = a->_acceleration > 0 ? 0.8f * speed2 / (2 * a->_acceleration) : 0;
         if (a->_hasPath && !a->_arrived && !a->_isStopped && a->_stoppingDistance > 0 &&
-            a->RemainingDistance() <= a->_stoppingDistance + braking && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            a->RemainingDistance() <= a->_stoppingDistance + braking &&
+            ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float zero[3] = {0, 0, 0};
             w.crowd->requestMoveVelocity(a->_crowdIndex, zero);
             a->_arrived = true;
         }
     }
     w.crowd->update(dt, nullptr);
-    for (NavMeshAgent* a : std::vector<NavMeshAgent*>(w.agents)) w.Drive(*a, dt);
+    for (NavMeshAgent* a : std::vector<NavMeshAgent*>(w.agents))
+        w.Drive(*a, dt);
 }
 
-void RegisterNavigationComponents() { ComponentRegistry::Register<NavMeshAgent>("NavMeshAgent"); }
+void RegisterNavigationComponents() {
+    ComponentRegistry::Register<NavMeshAgent>("NavMeshAgent");
+}
 
-}  // namespace engine
+} // namespace engine

@@ -23,12 +23,12 @@ namespace engine {
 class NavMeshAgent;
 
 struct NavMeshBuildSettings {
-    float agentRadius = 0.5f;   // clearance kept from obstacles and edges
-    float agentHeight = 2.0f;   // headroom needed
-    float agentClimb = 0.4f;    // highest step walked over
-    float agentSlope = 45.0f;   // steepest walkable slope, degrees
-    float cellSize = 0.3f;      // horizontal voxel size (precision of edges)
-    float cellHeight = 0.2f;    // vertical voxel size
+    float agentRadius = 0.5f; // clearance kept from obstacles and edges
+    float agentHeight = 2.0f; // headroom needed
+    float agentClimb = 0.4f;  // highest step walked over
+    float agentSlope = 45.0f; // steepest walkable slope, degrees
+    float cellSize = 0.3f;    // horizontal voxel size (precision of edges)
+    float cellHeight = 0.2f;  // vertical voxel size
 };
 
 // Result of a nearest-point search. When nothing is found, `hit` is false, `position` is the query
@@ -37,7 +37,7 @@ struct NavMeshHit {
     bool hit = false;
     Vector3 position{0};
     float distance = 0;
-    int area = -1;  // area of the polygon found, -1 when none
+    int area = -1; // area of the polygon found, -1 when none
 };
 
 class NavMesh final : public SceneService {
@@ -80,4 +80,4 @@ private:
 // Registers NavMeshAgent with the ComponentRegistry. Call once at start-up (idempotent).
 void RegisterNavigationComponents();
 
-}  // namespace engine
+} // namespace engine

@@ -10,9 +10,11 @@
 namespace engine {
 
 namespace {
-Vector3 V(const float* p) { return Vector3(p[0], p[1], p[2]); }
-constexpr float kResumeTolerance = 0.05f;  // moved by someone else farther than this: resume from there
-}  // namespace
+Vector3 V(const float* p) {
+    return Vector3(p[0], p[1], p[2]);
+}
+constexpr float kResumeTolerance = 0.05f; // moved by someone else farther than this: resume from there
+} // namespace
 
 void NavMesh::Impl::Drive(NavMeshAgent& a, float dt) {
     if (a._crowdIndex < 0 || a._isStopped) return;
@@ -29,7 +31,8 @@ void NavMesh::Impl::Drive(NavMeshAgent& a, float dt) {
         const float yaw = MoveTowardsAngle(t.EulerAnglesWorld().y, target, a._angularSpeed * dt);
         t.SetRotation(Euler(0, yaw, 0));
     }
-    if (Rigidbody* body = a.GetComponent<Rigidbody>(); body && !body->IsKinematic()) body->SetVelocity(velocity);
+    if (Rigidbody* body = a.GetComponent<Rigidbody>(); body && !body->IsKinematic())
+        body->SetVelocity(velocity);
 }
 
 NavMeshAgent::~NavMeshAgent() {
@@ -95,7 +98,7 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
     }
     const Vector3 here = transform().Position();
     if (Distance(here, _lastWritten) > kResumeTolerance) {
-        w.Place(*this, here);  // re-requests the destination
+        w.Place(*this, here); // re-requests the destination
     } else if (_hasPath && !_arrived) {
         dtPolyRef ref = 0;
         Vector3 nearest;
@@ -178,4 +181,4 @@ void NavMeshAgent::VisitFields(FieldVisitor& v) {
     _avoidancePriority = std::clamp(_avoidancePriority, 0, MaxAvoidancePriority);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -26,11 +26,11 @@ public:
     // Drops the destination; the agent slows to a halt.
     void ResetPath();
 
-    float Speed() const { return _speed; }  // top speed, units/s
+    float Speed() const { return _speed; } // top speed, units/s
     void SetSpeed(float speed);
-    float Acceleration() const { return _acceleration; }  // units/s²
+    float Acceleration() const { return _acceleration; } // units/s²
     void SetAcceleration(float acceleration);
-    float AngularSpeed() const { return _angularSpeed; }  // turning, degrees/s
+    float AngularSpeed() const { return _angularSpeed; } // turning, degrees/s
     void SetAngularSpeed(float degreesPerSecond) { _angularSpeed = degreesPerSecond; }
     // Distance from the destination at which the agent stops.
     float StoppingDistance() const { return _stoppingDistance; }
@@ -75,8 +75,8 @@ private:
     bool _arrived = false;
     bool _warnedOffMesh = false;
     int _crowdIndex = -1;
-    Vector3 _lastWritten{0};  // where the agent last put its object
+    Vector3 _lastWritten{0}; // where the agent last put its object
     NavMesh* _mesh = nullptr;
 };
 
-}  // namespace engine
+} // namespace engine

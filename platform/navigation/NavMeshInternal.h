@@ -27,17 +27,18 @@ struct NavMesh::Impl {
     std::unique_ptr<dtNavMesh, DetourDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, DetourDeleter> query;
     std::unique_ptr<dtCrowd, DetourDeleter> crowd;
-    std::vector<NavMeshAgent*> agents;  // enabled agents
+    std::vector<NavMeshAgent*> agents; // enabled agents
     int polygons = 0;
 
     explicit Impl(Scene& s) : scene(s) {}
     void Register(NavMeshAgent& a);
     void Unregister(NavMeshAgent& a);
-    void Place(NavMeshAgent& a, const Vector3& position);  // (re)adds a to the crowd at position
+    void Place(NavMeshAgent& a, const Vector3& position); // (re)adds a to the crowd at position
     void Unplace(NavMeshAgent& a);
     dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) const;
-    bool Nearest(const Vector3& p, const Vector3& extents, unsigned short flags, dtPolyRef& ref, Vector3& out) const;
+    bool Nearest(const Vector3& p, const Vector3& extents, unsigned short flags, dtPolyRef& ref,
+                 Vector3& out) const;
     void Drive(NavMeshAgent& a, float dt);
 };
 
-}  // namespace engine
+} // namespace engine

@@ -133,4 +133,4 @@ private:
     std::vector<int> _triangles;
 };
 
-}  // namespace engine
+} // namespace engine

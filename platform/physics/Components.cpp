@@ -17,7 +17,7 @@ Vector3 ShapeCenterWorld(const Collider& c) {
 }
 
 Vector3 ClosestOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
-    // Ericson, Real-Time Collision Detection, 5.1.5.
+    // By the Voronoi regions of the triangle (vertices, edges, face).
     const Vector3 ab = b - a, ac = c - a, ap = p - a;
     const float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
     if (d1 <= 0 && d2 <= 0) return a;
@@ -32,11 +32,12 @@ Vector3 ClosestOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, 
     const float vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     const float va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     const float denom = 1 / (va + vb + vc);
     return a + ab * (vb * denom) + ac * (vc * denom);
 }
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------------------------------ Collider
 
@@ -101,8 +102,10 @@ void Collider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<
         if (!mesh->HasValidMesh()) return;
         const Matrix4x4 m = t.LocalToWorldMatrix();
         const int base = static_cast<int>(vertices.size());
-        for (const Vector3& v : mesh->Vertices()) vertices.push_back(MultiplyPoint(m, v + Center()));
-        for (int i : mesh->Triangles()) indices.push_back(base + i);
+        for (const Vector3& v : mesh->Vertices())
+            vertices.push_back(MultiplyPoint(m, v + Center()));
+        for (int i : mesh->Triangles())
+            indices.push_back(base + i);
         return;
     }
     // Boxes exactly; spheres and capsules by their bounding box.
@@ -114,7 +117,8 @@ void Collider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<
         const Vector3 corner((i & 1) ? he.x : -he.x, (i & 2) ? he.y : -he.y, (i & 4) ? he.z : -he.z);
         vertices.push_back(c + q * corner);
     }
-    static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     for (const auto& f : faces) {
         for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
             const Vector3 a = vertices[static_cast<std::size_t>(base + tri[0])];
@@ -233,7 +237,8 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> trian
 }
 Vector3 MeshCollider::LocalHalfExtents() const {
     Vector3 he(0);
-    for (const Vector3& p : _vertices) he = glm::max(he, glm::abs(p));
+    for (const Vector3& p : _vertices)
+        he = glm::max(he, glm::abs(p));
     return he;
 }
 void MeshCollider::VisitFields(FieldVisitor& v) {
@@ -268,8 +273,12 @@ void Rigidbody::SetMass(float mass) {
     _mass = mass > 0 ? std::max(mass, MinimumMass) : MinimumMass;
     PropertiesChanged();
 }
-void Rigidbody::SetDrag(float drag) { _drag = std::max(0.0f, drag); }
-void Rigidbody::SetAngularDrag(float drag) { _angularDrag = std::max(0.0f, drag); }
+void Rigidbody::SetDrag(float drag) {
+    _drag = std::max(0.0f, drag);
+}
+void Rigidbody::SetAngularDrag(float drag) {
+    _angularDrag = std::max(0.0f, drag);
+}
 void Rigidbody::SetUseGravity(bool use) {
     _useGravity = use;
     PropertiesChanged();
@@ -284,7 +293,9 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     PropertiesChanged();
 }
 
-Vector3 Rigidbody::Velocity() const { return _state ? FromBt(_state->rb->getLinearVelocity()) : _velocity; }
+Vector3 Rigidbody::Velocity() const {
+    return _state ? FromBt(_state->rb->getLinearVelocity()) : _velocity;
+}
 void Rigidbody::SetVelocity(const Vector3& velocity) {
     if (!_state) {
         _velocity = velocity;
@@ -305,8 +316,12 @@ void Rigidbody::SetAngularVelocity(const Vector3& velocity) {
     _state->rb->setAngularVelocity(ToBt(velocity) * _state->rb->getAngularFactor());
 }
 
-Vector3 Rigidbody::Position() const { return transform().Position(); }
-Quaternion Rigidbody::Rotation() const { return transform().Rotation(); }
+Vector3 Rigidbody::Position() const {
+    return transform().Position();
+}
+Quaternion Rigidbody::Rotation() const {
+    return transform().Rotation();
+}
 void Rigidbody::SetPosition(const Vector3& position) {
     transform().SetPosition(position);
     if (_state) {
@@ -341,19 +356,27 @@ void Rigidbody::MoveRotation(const Quaternion& rotation) {
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (_isKinematic) return;
     if (!_state) {
-        if (mode == ForceMode::VelocityChange) _velocity += force;
-        else if (mode == ForceMode::Impulse) _velocity += force / std::max(_mass, MinimumMass);
+        if (mode == ForceMode::VelocityChange)
+            _velocity += force;
+        else if (mode == ForceMode::Impulse)
+            _velocity += force / std::max(_mass, MinimumMass);
         return;
     }
     btRigidBody& rb = *_state->rb;
     const float mass = std::max(_mass, MinimumMass);
     switch (mode) {
-        case ForceMode::Force: rb.applyCentralForce(ToBt(force)); break;
-        case ForceMode::Acceleration: rb.applyCentralForce(ToBt(force * mass)); break;
-        case ForceMode::Impulse: rb.applyCentralImpulse(ToBt(force)); break;
-        case ForceMode::VelocityChange:
-            rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(force) * rb.getLinearFactor());
-            break;
+    case ForceMode::Force:
+        rb.applyCentralForce(ToBt(force));
+        break;
+    case ForceMode::Acceleration:
+        rb.applyCentralForce(ToBt(force * mass));
+        break;
+    case ForceMode::Impulse:
+        rb.applyCentralImpulse(ToBt(force));
+        break;
+    case ForceMode::VelocityChange:
+        rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(force) * rb.getLinearFactor());
+        break;
     }
 }
 
@@ -362,12 +385,18 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     btRigidBody& rb = *_state->rb;
     const btMatrix3x3& inverseInertia = rb.getInvInertiaTensorWorld();
     switch (mode) {
-        case ForceMode::Force: rb.applyTorque(ToBt(torque)); break;
-        case ForceMode::Acceleration: rb.applyTorque(inverseInertia.inverse() * ToBt(torque)); break;
-        case ForceMode::Impulse: rb.applyTorqueImpulse(ToBt(torque)); break;
-        case ForceMode::VelocityChange:
-            rb.setAngularVelocity(rb.getAngularVelocity() + ToBt(torque) * rb.getAngularFactor());
-            break;
+    case ForceMode::Force:
+        rb.applyTorque(ToBt(torque));
+        break;
+    case ForceMode::Acceleration:
+        rb.applyTorque(inverseInertia.inverse() * ToBt(torque));
+        break;
+    case ForceMode::Impulse:
+        rb.applyTorqueImpulse(ToBt(torque));
+        break;
+    case ForceMode::VelocityChange:
+        rb.setAngularVelocity(rb.getAngularVelocity() + ToBt(torque) * rb.getAngularFactor());
+        break;
     }
 }
 
@@ -379,7 +408,8 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
     v.Field("isKinematic", _isKinematic);
     int constraints = static_cast<int>(_constraints);
     v.Field("constraints", constraints);
-    _constraints = static_cast<RigidbodyConstraints>(constraints & static_cast<int>(RigidbodyConstraints::FreezeAll));
+    _constraints =
+        static_cast<RigidbodyConstraints>(constraints & static_cast<int>(RigidbodyConstraints::FreezeAll));
     if (!(_mass > 0)) _mass = MinimumMass;
 }
 
@@ -427,4 +457,4 @@ void FixedJoint::VisitFields(FieldVisitor& v) {
     v.Field("autoConfigureConnectedAnchor", _autoConfigure);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -51,4 +51,4 @@ private:
     PhysicsWorld* _world = nullptr;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -52,10 +52,10 @@ public:
 
 // How Rigidbody::AddForce interprets its vector.
 enum class ForceMode {
-    Force,           // N, applied over the next step (mass-scaled)
-    Acceleration,    // m/s², applied over the next step (mass-independent)
-    Impulse,         // N·s, changes the velocity at once (mass-scaled)
-    VelocityChange,  // m/s, changes the velocity at once (mass-independent)
+    Force,          // N, applied over the next step (mass-scaled)
+    Acceleration,   // m/s², applied over the next step (mass-independent)
+    Impulse,        // N·s, changes the velocity at once (mass-scaled)
+    VelocityChange, // m/s, changes the velocity at once (mass-independent)
 };
 
 // Per-axis freezing of a body's motion, in world axes. Values combine as flags.
@@ -85,18 +85,18 @@ enum class QueryTriggerInteraction { Ignore, Collide };
 // keep a Handle to hold on longer. A hit record with a null collider means "no hit" and carries zeros.
 struct RaycastHit {
     Collider* collider = nullptr;
-    Rigidbody* rigidbody = nullptr;  // the collider's attached body, or null
-    Vector3 point{0};                // world space
-    Vector3 normal{0};               // surface normal at the point, unit length
-    float distance = 0;              // from the query origin along its direction
-    Transform* transform() const;    // the hit collider's transform (null when no hit)
+    Rigidbody* rigidbody = nullptr; // the collider's attached body, or null
+    Vector3 point{0};               // world space
+    Vector3 normal{0};              // surface normal at the point, unit length
+    float distance = 0;             // from the query origin along its direction
+    Transform* transform() const;   // the hit collider's transform (null when no hit)
     explicit operator bool() const { return collider != nullptr; }
 };
 
 // One ray of a batched query (PhysicsWorld::RaycastBatch).
 struct RaycastCommand {
     Vector3 origin{0};
-    Vector3 direction{0, 0, 1};  // normalised by the query; zero never hits
+    Vector3 direction{0, 0, 1}; // normalised by the query; zero never hits
     float distance = 0;
     std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;
 };
@@ -104,4 +104,4 @@ struct RaycastCommand {
 // Queries with an infinite or larger maximum distance stop at this length.
 inline constexpr float MaxQueryDistance = 1.0e4f;
 
-}  // namespace engine
+} // namespace engine

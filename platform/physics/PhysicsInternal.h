@@ -1,9 +1,9 @@
 #pragma once
 // Internal to platform/physics: the Bullet side of the physics world. Never included by code above.
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <map>
 #include <memory>
@@ -20,11 +20,21 @@ namespace engine::physics_detail {
 
 struct BodyState;
 
-inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 // What a Bullet collision object stands for (its user pointer).
 enum class EntryKind { StaticCollider, Trigger, Body };
@@ -37,7 +47,7 @@ struct ColliderState : Entry {
     ColliderState() : Entry(EntryKind::StaticCollider) {}
     Collider* collider = nullptr;
     PhysicsWorld::Impl* world = nullptr;
-    std::size_t index = 0;  // in Impl::colliders
+    std::size_t index = 0; // in Impl::colliders
     // Shape in the collider's frame (scale baked in); child shapes of a body point back here.
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
@@ -45,14 +55,14 @@ struct ColliderState : Entry {
     std::vector<int> meshIndices;
     // Own collision object: static colliders and triggers.
     std::unique_ptr<btCollisionObject> object;
-    BodyState* body = nullptr;  // attached body
-    int childIndex = -1;        // in the body's compound
-    btTransform childFrame;     // shape frame in the body frame (before the centre-of-mass shift)
-    Vector3 scale{1};           // lossy scale the shape was built with
+    BodyState* body = nullptr; // attached body
+    int childIndex = -1;       // in the body's compound
+    btTransform childFrame;    // shape frame in the body frame (before the centre-of-mass shift)
+    Vector3 scale{1};          // lossy scale the shape was built with
     float volume = 0;
-    std::uint64_t version = 0;  // transform HierarchyVersion last seen
-    bool dirty = true;          // rebuild shape and placement at the next sync
-    bool refused = false;       // left out of the simulation (error logged once)
+    std::uint64_t version = 0; // transform HierarchyVersion last seen
+    bool dirty = true;         // rebuild shape and placement at the next sync
+    bool refused = false;      // left out of the simulation (error logged once)
     bool IsTrigger() const { return collider->IsTrigger(); }
     int Layer() const;
 };
@@ -64,9 +74,9 @@ struct JointState {
     BodyState* a = nullptr;
     BodyState* b = nullptr;
     bool dirty = true;
-    bool configured = false;  // object-space frames below are known
-    btTransform frameA;       // in A's body frame
-    btTransform frameB;       // in B's body frame (world when there is no connected body)
+    bool configured = false; // object-space frames below are known
+    btTransform frameA;      // in A's body frame
+    btTransform frameB;      // in B's body frame (world when there is no connected body)
     bool reportedMissingBody = false;
 };
 
@@ -78,11 +88,11 @@ struct BodyState : Entry {
     btDefaultMotionState motion;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
-    std::vector<ColliderState*> solids;    // compound children, in child order
-    std::vector<ColliderState*> triggers;  // attached triggers (own objects, follow the body)
+    std::vector<ColliderState*> solids;   // compound children, in child order
+    std::vector<ColliderState*> triggers; // attached triggers (own objects, follow the body)
     std::vector<JointState*> joints;
-    btVector3 com{0, 0, 0};  // centre of mass in the body frame
-    std::uint32_t layers = 0;  // union of the solids' layers
+    btVector3 com{0, 0, 0};   // centre of mass in the body frame
+    std::uint32_t layers = 0; // union of the solids' layers
     std::uint64_t version = 0;
     int depth = 0;
     bool shapeDirty = true;
@@ -101,13 +111,13 @@ inline PairKey MakeKey(const Collider& a, const Collider& b) {
 }
 
 struct ContactAccum {
-    Collider* first = nullptr;  // key.first's collider
+    Collider* first = nullptr; // key.first's collider
     Collider* second = nullptr;
     Vector3 impulseOnFirst{0};
     std::vector<ContactPoint> pointsForFirst;
 };
 
-}  // namespace engine::physics_detail
+} // namespace engine::physics_detail
 
 namespace engine {
 
@@ -128,9 +138,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<physics_detail::BodyState>> bodies;
     std::vector<std::unique_ptr<physics_detail::JointState>> joints;
     std::set<physics_detail::PairKey> ignored;
-    std::set<physics_detail::PairKey> touching;  // solid contacts after the last step
-    std::set<physics_detail::PairKey> overlapping;  // trigger pairs after the last step
-    std::vector<btAlignedObjectArray<const btDbvtNode*>> stacks;  // per job thread, for ray traversal
+    std::set<physics_detail::PairKey> touching;                  // solid contacts after the last step
+    std::set<physics_detail::PairKey> overlapping;               // trigger pairs after the last step
+    std::vector<btAlignedObjectArray<const btDbvtNode*>> stacks; // per job thread, for ray traversal
     bool structureDirty = false;
     bool inStep = false;
     std::uint64_t steps = 0;
@@ -161,7 +171,7 @@ struct PhysicsWorld::Impl {
     void TeleportBody(physics_detail::BodyState& bs, const Vector3& p, const Quaternion& q);
     btTransform BodyFrameFromTransform(const physics_detail::BodyState& bs) const;
     void ForgetPairs(const Collider& c);
-    void ForgetIgnores(const Collider& c);  // when the collider itself goes away
+    void ForgetIgnores(const Collider& c); // when the collider itself goes away
 
     // ---- contacts ----
     bool PairAllowed(const physics_detail::ColliderState* a, const physics_detail::ColliderState* b) const;
@@ -178,6 +188,6 @@ namespace physics_detail {
 ColliderState* ResolveHit(const btCollisionObject* object, int childIndex);
 bool QueryAccepts(const ColliderState& cs, std::uint32_t mask, bool triggers);
 bool ObjectMayMatch(const btCollisionObject* object, std::uint32_t mask, bool triggers);
-}  // namespace physics_detail
+} // namespace physics_detail
 
-}  // namespace engine
+} // namespace engine

@@ -15,9 +15,11 @@ using namespace physics_detail;
 
 namespace {
 
-constexpr float kFriction = 0.7745967f;  // Bullet multiplies frictions: 0.6 combined, like common engines
+constexpr float kFriction = 0.7745967f; // Bullet multiplies frictions: 0.6 combined, like common engines
 
-Entry* EntryOf(const btCollisionObject* o) { return static_cast<Entry*>(o->getUserPointer()); }
+Entry* EntryOf(const btCollisionObject* o) {
+    return static_cast<Entry*>(o->getUserPointer());
+}
 
 // Pair filter of the broadphase: triggers are tested separately after each step, bodies without
 // shapes never touch anything, and layer/ignore rules are checked per child shape below.
@@ -52,7 +54,8 @@ void DeliverTo(GameObject& go, const std::function<void(Component&)>& fn) {
     std::vector<Component*> targets;
     for (const auto& c : go.Components())
         if (!c->IsDestroying()) targets.push_back(c.get());
-    for (Component* c : targets) fn(*c);
+    for (Component* c : targets)
+        fn(*c);
 }
 
 GameObject& PartyObject(const Collider& c) {
@@ -68,9 +71,11 @@ bool Live(const Collider& c) {
     return true;
 }
 
-Collider* ResolveCollider(ObjectId id) { return dynamic_cast<Collider*>(detail::ResolveObject(id)); }
+Collider* ResolveCollider(ObjectId id) {
+    return dynamic_cast<Collider*>(detail::ResolveObject(id));
+}
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------------------------------ Impl
 
@@ -78,22 +83,27 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
     filter = std::make_unique<OverlapFilter>();
     world.getPairCache()->setOverlapFilterCallback(filter.get());
     world.setForceUpdateAllAabbs(false);  // static objects then settle into the static tree
-    world.setGravity(btVector3(0, 0, 0));  // per body, see ApplyBodyProperties
+    world.setGravity(btVector3(0, 0, 0)); // per body, see ApplyBodyProperties
     gCompoundChildShapePairCallback = &ChildShapesMayCollide;
     gCompoundCompoundChildShapePairCallback = &ChildShapesMayCollide;
     stacks.resize(static_cast<std::size_t>(MaxJobThreads()) + 1);
-    for (auto& st : stacks) st.reserve(256);
+    for (auto& st : stacks)
+        st.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {
-    for (auto& js : joints) RemoveJointConstraint(*js);
+    for (auto& js : joints)
+        RemoveJointConstraint(*js);
     for (auto& bs : bodies)
         if (bs->inWorld) world.removeRigidBody(bs->rb.get());
     for (auto& cs : colliders)
         if (cs->object) world.removeCollisionObject(cs->object.get());
-    for (auto& js : joints) js->joint->_state = nullptr, js->joint->_world = nullptr;
-    for (auto& bs : bodies) bs->body->_state = nullptr, bs->body->_world = nullptr;
-    for (auto& cs : colliders) cs->collider->_state = nullptr, cs->collider->_world = nullptr;
+    for (auto& js : joints)
+        js->joint->_state = nullptr, js->joint->_world = nullptr;
+    for (auto& bs : bodies)
+        bs->body->_state = nullptr, bs->body->_world = nullptr;
+    for (auto& cs : colliders)
+        cs->collider->_state = nullptr, cs->collider->_world = nullptr;
 }
 
 int ColliderState::Layer() const {
@@ -127,7 +137,7 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
     const std::size_t i = cs->index;
     colliders[i] = std::move(colliders.back());
     colliders[i]->index = i;
-    colliders.pop_back();  // destroys cs
+    colliders.pop_back(); // destroys cs
     c._state = nullptr;
     structureDirty = true;
 }
@@ -161,8 +171,10 @@ void PhysicsWorld::Impl::Remove(Rigidbody& b) {
         if (js->a == bs) js->a = nullptr;
         if (js->b == bs) js->b = nullptr;
     }
-    for (ColliderState* cs : std::vector<ColliderState*>(bs->solids)) DetachFromBody(*cs), cs->dirty = true;
-    for (ColliderState* cs : std::vector<ColliderState*>(bs->triggers)) DetachFromBody(*cs), cs->dirty = true;
+    for (ColliderState* cs : std::vector<ColliderState*>(bs->solids))
+        DetachFromBody(*cs), cs->dirty = true;
+    for (ColliderState* cs : std::vector<ColliderState*>(bs->triggers))
+        DetachFromBody(*cs), cs->dirty = true;
     if (bs->inWorld) world.removeRigidBody(bs->rb.get());
     const std::size_t i = bs->index;
     bodies[i] = std::move(bodies.back());
@@ -210,7 +222,8 @@ void PhysicsWorld::Impl::MarkDirty(FixedJoint& j) {
 }
 
 void PhysicsWorld::Impl::MarkSubtreeColliders(GameObject& root) {
-    for (Collider* c : root.GetComponentsInChildren<Collider>(true)) MarkDirty(*c);
+    for (Collider* c : root.GetComponentsInChildren<Collider>(true))
+        MarkDirty(*c);
 }
 
 void PhysicsWorld::Impl::ForgetPairs(const Collider& c) {
@@ -244,9 +257,13 @@ void PhysicsWorld::Impl::DetachFromBody(ColliderState& cs) {
 
 namespace {
 
-Vector3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
+Vector3 AbsScale(const Transform& t) {
+    return glm::abs(t.LossyScale());
+}
 
-float MaxOf(const Vector3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+float MaxOf(const Vector3& v) {
+    return std::max(v.x, std::max(v.y, v.z));
+}
 
 // Builds the collider's shape at the given scale; null when it has none (empty mesh).
 void BuildShape(ColliderState& cs, const Vector3& scale) {
@@ -268,9 +285,12 @@ void BuildShape(ColliderState& cs, const Vector3& scale) {
             if (i != axis) across = std::max(across, scale[i]);
         const float r = std::max(std::fabs(capsule->Radius()) * across, 1e-4f);
         const float cylinder = std::max(0.0f, std::fabs(capsule->Height()) * scale[axis] - 2 * r);
-        if (axis == 0) cs.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-        else if (axis == 1) cs.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-        else cs.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        if (axis == 0)
+            cs.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        else if (axis == 1)
+            cs.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+        else
+            cs.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
         cs.volume = 3.14159f * r * r * cylinder + 4.18879f * r * r * r;
     } else if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) {
         if (!mesh->HasValidMesh() || mesh->Triangles().empty()) return;
@@ -281,8 +301,9 @@ void BuildShape(ColliderState& cs, const Vector3& scale) {
         }
         cs.meshIndices = mesh->Triangles();
         cs.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(cs.meshIndices.size() / 3), cs.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(mesh->Vertices().size()), cs.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+            static_cast<int>(cs.meshIndices.size() / 3), cs.meshIndices.data(),
+            3 * static_cast<int>(sizeof(int)), static_cast<int>(mesh->Vertices().size()),
+            cs.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
         cs.shape = std::make_unique<btBvhTriangleMeshShape>(cs.meshInterface.get(), true);
         cs.volume = 0;
     }
@@ -297,7 +318,7 @@ btTransform ShapeWorldFrame(const Collider& c) {
     return ToBt(t.Position() + q * (c.Center() * t.LossyScale()), q);
 }
 
-}  // namespace
+} // namespace
 
 void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& cs) {
     if (!cs.object) return;
@@ -320,8 +341,9 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderState& cs) {
     const bool trigger = c.IsTrigger();
     if (body && !trigger && dynamic_cast<MeshCollider*>(&c)) {
         if (!cs.refused)
-            Log::Error("MeshCollider on '" + c.gameObject().Name() +
-                       "' is static geometry only and cannot move with a Rigidbody; it is left out of physics");
+            Log::Error(
+                "MeshCollider on '" + c.gameObject().Name() +
+                "' is static geometry only and cannot move with a Rigidbody; it is left out of physics");
         cs.refused = true;
         cs.version = c.transform().HierarchyVersion();
         return;
@@ -352,7 +374,8 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderState& cs) {
 
 void PhysicsWorld::Impl::RebuildBody(BodyState& bs) {
     bs.shapeDirty = false;
-    for (JointState* js : std::vector<JointState*>(bs.joints)) RemoveJointConstraint(*js), js->dirty = true;
+    for (JointState* js : std::vector<JointState*>(bs.joints))
+        RemoveJointConstraint(*js), js->dirty = true;
     const btVector3 velocity = bs.rb->getLinearVelocity();
     const btVector3 spin = bs.rb->getAngularVelocity();
     if (bs.inWorld) world.removeRigidBody(bs.rb.get()), bs.inWorld = false;
@@ -392,9 +415,11 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& bs) {
     bs.rb->setAngularVelocity(spin);
     bs.version = bt.HierarchyVersion();
     ApplyBodyProperties(bs);
-    for (JointState* js : bs.joints) js->dirty = true;
+    for (JointState* js : bs.joints)
+        js->dirty = true;
     for (auto& js : joints)
-        if (js->joint->gameObject().GetComponent<Rigidbody>() == bs.body || js->joint->ConnectedBody() == bs.body)
+        if (js->joint->gameObject().GetComponent<Rigidbody>() == bs.body ||
+            js->joint->ConnectedBody() == bs.body)
             js->dirty = true;
     structureDirty = true;
 }
@@ -422,16 +447,18 @@ void PhysicsWorld::Impl::ApplyBodyProperties(BodyState& bs) {
         rb.setMotionState(nullptr);
         const float mass = std::max(r._mass, Rigidbody::MinimumMass);
         btVector3 inertia(0, 0, 0);
-        if (bs.compound) bs.compound->calculateLocalInertia(mass, inertia);
-        else inertia = btVector3(1, 1, 1) * (0.1f * mass);  // a 0.5 m sphere
+        if (bs.compound)
+            bs.compound->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.1f * mass); // a 0.5 m sphere
         rb.setMassProps(mass, inertia);
     }
-    rb.setFlags(BT_DISABLE_WORLD_GRAVITY);  // no gyroscopic term: frozen axes stay frozen
+    rb.setFlags(BT_DISABLE_WORLD_GRAVITY); // no gyroscopic term: frozen axes stay frozen
     rb.setLinearFactor(linear);
     rb.setAngularFactor(angular);
     rb.setLinearVelocity(rb.getLinearVelocity() * linear);
     rb.setAngularVelocity(rb.getAngularVelocity() * angular);
-    rb.setDamping(0, 0);  // drag is applied by us with the engine's formula
+    rb.setDamping(0, 0); // drag is applied by us with the engine's formula
     rb.setGravity(r._useGravity && !r._isKinematic ? ToBt(Physics::Gravity()) : btVector3(0, 0, 0));
     rb.updateInertiaTensor();
     world.addRigidBody(&rb);
@@ -461,10 +488,10 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
         if (!a && !js.reportedMissingBody)
             Log::Error("FixedJoint on '" + j.gameObject().Name() + "' needs a Rigidbody on its object");
         js.reportedMissingBody = !a;
-        return;  // rebuilt when the body comes back
+        return; // rebuilt when the body comes back
     }
     if (a->shapeDirty || (b && b->shapeDirty)) {
-        js.dirty = true;  // after the bodies' shapes, in the same sync
+        js.dirty = true; // after the bodies' shapes, in the same sync
         return;
     }
     const Transform& ta = own->transform();
@@ -474,7 +501,7 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
     if (!js.configured) {
         js.frameA = btTransform(btQuaternion::getIdentity(), ToBt(j.Anchor() * ta.LossyScale()));
         const btTransform anchorWorld = objectA * js.frameA;
-        js.frameB = objectB.inverse() * anchorWorld;  // keeps the current relative placement
+        js.frameB = objectB.inverse() * anchorWorld; // keeps the current relative placement
         if (j.AutoConfigureConnectedAnchor()) {
             const Vector3 s = other ? other->transform().LossyScale() : Vector3(1);
             j._connectedAnchor = FromBt(js.frameB.getOrigin()) / glm::max(glm::abs(s), Vector3(1e-6f));
@@ -489,7 +516,8 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
         const btTransform inB = btTransform(btQuaternion::getIdentity(), -b->com) * js.frameB;
         js.constraint = std::make_unique<btFixedConstraint>(*a->rb, *b->rb, inA, inB);
     } else {
-        js.constraint = std::make_unique<btFixedConstraint>(*a->rb, btTypedConstraint::getFixedBody(), inA, js.frameB);
+        js.constraint =
+            std::make_unique<btFixedConstraint>(*a->rb, btTypedConstraint::getFixedBody(), inA, js.frameB);
     }
     js.a = a;
     js.b = b;
@@ -535,15 +563,17 @@ void PhysicsWorld::Impl::SyncTransformsIn() {
         } else if (cs->body) {
             // A collider below its body's object may have moved relative to it.
             const Transform& bt = cs->body->body->transform();
-            const btTransform rel = ToBt(bt.Position(), bt.Rotation()).inverse() * ShapeWorldFrame(*cs->collider);
+            const btTransform rel =
+                ToBt(bt.Position(), bt.Rotation()).inverse() * ShapeWorldFrame(*cs->collider);
             const bool moved = (rel.getOrigin() - cs->childFrame.getOrigin()).length2() > 1e-10f ||
                                (rel.getRotation() - cs->childFrame.getRotation()).length2() > 1e-10f;
             if (moved) cs->body->shapeDirty = true, structureDirty = true;
         }
     }
     for (auto& bs : bodies) {
-        bs->layers = 0;  // objects may have changed layers since the last step
-        for (const ColliderState* cs : bs->solids) bs->layers |= 1u << cs->Layer();
+        bs->layers = 0; // objects may have changed layers since the last step
+        for (const ColliderState* cs : bs->solids)
+            bs->layers |= 1u << cs->Layer();
         const Transform& t = bs->body->transform();
         const std::uint64_t v = t.HierarchyVersion();
         if (v != bs->version) {
@@ -551,12 +581,15 @@ void PhysicsWorld::Impl::SyncTransformsIn() {
             TeleportBody(*bs, t.Position(), t.Rotation());
         }
         if (bs->hasMove || bs->hasTurn) {
-            const btTransform current = bs->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -bs->com);
+            const btTransform current =
+                bs->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -bs->com);
             const Vector3 p = bs->hasMove ? bs->movePosition : FromBt(current.getOrigin());
             const Quaternion q = bs->hasTurn ? bs->moveRotation : FromBt(current.getRotation());
             bs->hasMove = bs->hasTurn = false;
-            if (bs->body->_isKinematic) bs->motion.setWorldTransform(ToBt(p, q) * btTransform(btQuaternion::getIdentity(), bs->com));
-            else TeleportBody(*bs, p, q);
+            if (bs->body->_isKinematic)
+                bs->motion.setWorldTransform(ToBt(p, q) * btTransform(btQuaternion::getIdentity(), bs->com));
+            else
+                TeleportBody(*bs, p, q);
         }
     }
 }
@@ -564,26 +597,33 @@ void PhysicsWorld::Impl::SyncTransformsIn() {
 void PhysicsWorld::Impl::WriteTransformsOut() {
     for (auto& bs : bodies) {
         int depth = 0;
-        for (const Transform* t = bs->body->transform().Parent(); t; t = t->Parent()) ++depth;
+        for (const Transform* t = bs->body->transform().Parent(); t; t = t->Parent())
+            ++depth;
         bs->depth = depth;
     }
     std::vector<BodyState*> order;
     order.reserve(bodies.size());
-    for (auto& bs : bodies) order.push_back(bs.get());
-    std::stable_sort(order.begin(), order.end(), [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
+    for (auto& bs : bodies)
+        order.push_back(bs.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
     for (BodyState* bs : order) {
         btRigidBody& rb = *bs->rb;
-        if (bs->body->_isKinematic && bs->rb->getLinearVelocity().isZero() && bs->rb->getAngularVelocity().isZero())
+        if (bs->body->_isKinematic && bs->rb->getLinearVelocity().isZero() &&
+            bs->rb->getAngularVelocity().isZero())
             continue;
         // Frozen axes stay exactly frozen (the solver's position correction can drift them).
         rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
         rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
-        const btTransform object = rb.getWorldTransform() * btTransform(btQuaternion::getIdentity(), -bs->com);
-        bs->body->transform().SetPositionAndRotation(FromBt(object.getOrigin()), NormalizedQ(FromBt(object.getRotation())));
+        const btTransform object =
+            rb.getWorldTransform() * btTransform(btQuaternion::getIdentity(), -bs->com);
+        bs->body->transform().SetPositionAndRotation(FromBt(object.getOrigin()),
+                                                     NormalizedQ(FromBt(object.getRotation())));
     }
     for (auto& bs : bodies) {
         bs->version = bs->body->transform().HierarchyVersion();
-        for (ColliderState* cs : bs->solids) cs->version = cs->collider->transform().HierarchyVersion();
+        for (ColliderState* cs : bs->solids)
+            cs->version = cs->collider->transform().HierarchyVersion();
         for (ColliderState* cs : bs->triggers) {
             PlaceOwnObject(*cs);
             cs->version = cs->collider->transform().HierarchyVersion();
@@ -626,19 +666,25 @@ void PhysicsWorld::SyncTransforms() {
     _impl->SyncStructure();
 }
 
-std::uint64_t PhysicsWorld::StepCount() const { return _impl->steps; }
+std::uint64_t PhysicsWorld::StepCount() const {
+    return _impl->steps;
+}
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : _impl(std::make_unique<Impl>(scene)) {
     _impl->hook = scene.AddHook(FramePhase::FixedStep, [this] { Step(Time::FixedDeltaTime); });
 }
 
-PhysicsWorld::~PhysicsWorld() { _impl->scene.RemoveHook(_impl->hook); }
+PhysicsWorld::~PhysicsWorld() {
+    _impl->scene.RemoveHook(_impl->hook);
+}
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     const PairKey key = MakeKey(a, b);
     if (ignore == _impl->ignored.contains(key)) return;
-    if (ignore) _impl->ignored.insert(key);
-    else _impl->ignored.erase(key);
+    if (ignore)
+        _impl->ignored.insert(key);
+    else
+        _impl->ignored.erase(key);
     // Drop cached contacts so the change applies from the next step.
     for (Collider* c : {&a, &b}) {
         ColliderState* cs = c->_state;
@@ -661,7 +707,8 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     const ColliderState* self;
     std::set<PairKey>& found;
     std::map<PairKey, std::pair<Collider*, Collider*>>& colliders;
-    TriggerCallback(const ColliderState* s, std::set<PairKey>& f, std::map<PairKey, std::pair<Collider*, Collider*>>& c)
+    TriggerCallback(const ColliderState* s, std::set<PairKey>& f,
+                    std::map<PairKey, std::pair<Collider*, Collider*>>& c)
         : self(s), found(f), colliders(c) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -674,7 +721,7 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
             return b != self->body && b->HasShapes();
         }
         const auto* other = static_cast<const ColliderState*>(e);
-        if (!self->body && !other->body) return false;  // two static parties never report
+        if (!self->body && !other->body) return false; // two static parties never report
         if (self->body && other->body == self->body) return false;
         return true;
     }
@@ -693,7 +740,7 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     }
 };
 
-}  // namespace
+} // namespace
 
 void PhysicsWorld::Impl::CollectAndDeliver() {
     // Solid contacts of this step, per collider pair.
@@ -715,8 +762,9 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
             // normalWorldOnB points from B towards A.
             const Vector3 towardsFirst = FromBt(pt.m_normalWorldOnB) * (aFirst ? 1.0f : -1.0f);
             acc.impulseOnFirst += towardsFirst * pt.getAppliedImpulse();
-            acc.pointsForFirst.push_back(ContactPoint{FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
-                                                      towardsFirst, pt.getDistance()});
+            acc.pointsForFirst.push_back(
+                ContactPoint{FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                             towardsFirst, pt.getDistance()});
         }
     }
     // Trigger overlaps of this step.
@@ -767,8 +815,10 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
                 c.contacts.push_back(p);
             }
             DeliverTo(PartyObject(self), [&](Component& target) {
-                if (enter) target.OnCollisionEnter(c);
-                else target.OnCollisionExit(c);
+                if (enter)
+                    target.OnCollisionEnter(c);
+                else
+                    target.OnCollisionExit(c);
             });
         };
         view(*first, *second, 1.0f);
@@ -780,8 +830,10 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
         if (!first || !second || !Live(*first) || !Live(*second)) return;
         auto tell = [&](Collider& self, Collider& other) {
             auto call = [&](Component& target) {
-                if (enter) target.OnTriggerEnter(other);
-                else target.OnTriggerExit(other);
+                if (enter)
+                    target.OnTriggerEnter(other);
+                else
+                    target.OnTriggerExit(other);
             };
             GameObject& own = self.gameObject();
             GameObject& party = PartyObject(self);
@@ -791,10 +843,14 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
         tell(*first, *second);
         if (Live(*first) && Live(*second)) tell(*second, *first);
     };
-    for (const Event& e : collisionEnters) deliverCollision(e, true);
-    for (const Event& e : collisionExits) deliverCollision(e, false);
-    for (const Event& e : triggerEnters) deliverTrigger(e, true);
-    for (const Event& e : triggerExits) deliverTrigger(e, false);
+    for (const Event& e : collisionEnters)
+        deliverCollision(e, true);
+    for (const Event& e : collisionExits)
+        deliverCollision(e, false);
+    for (const Event& e : triggerEnters)
+        deliverTrigger(e, true);
+    for (const Event& e : triggerExits)
+        deliverTrigger(e, false);
 }
 
 // ------------------------------------------------------------------------------------------ registry
@@ -808,4 +864,4 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Register<FixedJoint>("FixedJoint");
 }
 
-}  // namespace engine
+} // namespace engine

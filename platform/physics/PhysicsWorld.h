@@ -50,7 +50,8 @@ public:
     // inside a collider does not report that collider) ----
     // Nearest hit along the ray within maxDistance (direction need not be unit length).
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-                 float maxDistance = MaxQueryDistance, std::uint32_t layerMask = LayerMask::DefaultRaycastLayers,
+                 float maxDistance = MaxQueryDistance,
+                 std::uint32_t layerMask = LayerMask::DefaultRaycastLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
     // Every collider hit along the ray (one hit per collider), nearest first, written into `results`
     // up to its size; returns the number written. Allocates nothing on the caller's side.
@@ -61,7 +62,8 @@ public:
     // Sweeps a sphere of `radius` from origin along direction; the nearest collider it would touch.
     // Colliders already overlapping the sphere at the origin are not reported.
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
-                    float maxDistance = MaxQueryDistance, std::uint32_t layerMask = LayerMask::DefaultRaycastLayers,
+                    float maxDistance = MaxQueryDistance,
+                    std::uint32_t layerMask = LayerMask::DefaultRaycastLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
     // Colliders overlapping the sphere, written into `results` up to its size (the first found);
     // returns the number written.
@@ -86,4 +88,4 @@ private:
 // with the ComponentRegistry under their class names. Call once at start-up (idempotent).
 void RegisterPhysicsComponents();
 
-}  // namespace engine
+} // namespace engine

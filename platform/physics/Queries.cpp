@@ -12,7 +12,9 @@ namespace engine {
 
 using namespace physics_detail;
 
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
 
 namespace physics_detail {
 
@@ -37,11 +39,12 @@ bool ObjectMayMatch(const btCollisionObject* object, std::uint32_t mask, bool tr
     return QueryAccepts(*static_cast<const ColliderState*>(e), mask, triggers);
 }
 
-}  // namespace physics_detail
+} // namespace physics_detail
 
 namespace {
 
-void FillHit(RaycastHit& hit, const ColliderState& cs, const Vector3& point, const Vector3& normal, float distance) {
+void FillHit(RaycastHit& hit, const ColliderState& cs, const Vector3& point, const Vector3& normal,
+             float distance) {
     hit.collider = cs.collider;
     hit.rigidbody = cs.body ? cs.body->body : nullptr;
     hit.point = point;
@@ -86,8 +89,10 @@ struct AllRay final : btCollisionWorld::RayResultCallback {
     AllRay(std::uint32_t m, bool t) : mask(m), triggers(t) {}
     void Report(const ColliderState* cs, btScalar fraction, const btVector3& n) {
         auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == cs; });
-        if (it == hits.end()) hits.push_back({cs, fraction, n});
-        else if (fraction < it->fraction) *it = {cs, fraction, n};
+        if (it == hits.end())
+            hits.push_back({cs, fraction, n});
+        else if (fraction < it->fraction)
+            *it = {cs, fraction, n};
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -96,7 +101,7 @@ struct AllRay final : btCollisionWorld::RayResultCallback {
         Report(cs, r.m_hitFraction,
                normalInWorldSpace ? r.m_hitNormalLocal
                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
-        return m_closestHitFraction;  // keep going
+        return m_closestHitFraction; // keep going
     }
 };
 
@@ -121,7 +126,7 @@ bool RayBox(const btVector3& o, const btVector3& d, const btVector3& he, btScala
         tmax = std::min(tmax, t2);
         if (tmin > tmax) return false;
     }
-    if (axis < 0) return false;  // started inside
+    if (axis < 0) return false; // started inside
     t = tmin;
     n = btVector3(0, 0, 0);
     n[axis] = sign;
@@ -130,7 +135,7 @@ bool RayBox(const btVector3& o, const btVector3& d, const btVector3& he, btScala
 
 bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar& t, btVector3& n) {
     const btScalar a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
-    if (c <= 0 || b >= 0 || a <= 0) return false;  // inside, or heading away
+    if (c <= 0 || b >= 0 || a <= 0) return false; // inside, or heading away
     const btScalar disc = b * b - a * c;
     if (disc < 0) return false;
     t = (-b - std::sqrt(disc)) / a;
@@ -139,7 +144,8 @@ bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar& t, 
     return true;
 }
 
-bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar half, btScalar r, btScalar& t, btVector3& n) {
+bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar half, btScalar r, btScalar& t,
+                btVector3& n) {
     // Inside: the origin is within r of the core segment.
     btVector3 core(0, 0, 0);
     core[up] = std::clamp(o[up], -half, half);
@@ -182,7 +188,8 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
     btVector3 dir = to - from;
     dir.normalize();
     btVector3 inverse;
-    for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    for (int i = 0; i < 3; ++i)
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
     unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
     const btScalar lambdaMax = dir.dot(to - from);
     const btTransform fromT(btQuaternion::getIdentity(), from);
@@ -198,8 +205,10 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
         void Test(const ColliderState* c, const btCollisionObject* object, const btCollisionShape* shape,
                   const btTransform& frame) {
             const int type = shape->getShapeType();
-            if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) {
-                btCollisionWorld::rayTestSingle(*fromT, *toT, const_cast<btCollisionObject*>(object), shape, frame, *cb);
+            if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE &&
+                type != CAPSULE_SHAPE_PROXYTYPE) {
+                btCollisionWorld::rayTestSingle(*fromT, *toT, const_cast<btCollisionObject*>(object), shape,
+                                                frame, *cb);
                 return;
             }
             const btTransform inverse = frame.inverse();
@@ -214,7 +223,8 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
                 hit = RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
             } else {
                 const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-                hit = RayCapsule(o, d, capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(), t, n);
+                hit = RayCapsule(o, d, capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(),
+                                 t, n);
             }
             if (hit) cb->Report(c, t, frame.getBasis() * n);
         }
@@ -227,7 +237,8 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
             if (!e) return;
             if (e->kind != EntryKind::Body) {
                 const auto* c = static_cast<const ColliderState*>(e);
-                if (QueryAccepts(*c, mask, triggers)) Test(c, object, object->getCollisionShape(), object->getWorldTransform());
+                if (QueryAccepts(*c, mask, triggers))
+                    Test(c, object, object->getCollisionShape(), object->getWorldTransform());
                 return;
             }
             const auto* body = static_cast<const BodyState*>(e);
@@ -236,7 +247,8 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
             for (int i = 0; i < compound.getNumChildShapes(); ++i) {
                 const ColliderState* c = body->solids[static_cast<std::size_t>(i)];
                 if (QueryAccepts(*c, mask, triggers))
-                    Test(c, object, compound.getChildShape(i), object->getWorldTransform() * compound.getChildTransform(i));
+                    Test(c, object, compound.getChildShape(i),
+                         object->getWorldTransform() * compound.getChildTransform(i));
             }
         }
     } leaf;
@@ -257,11 +269,11 @@ bool PrepareRay(const Vector3& direction, float& maxDistance, Vector3& unit) {
     return unit != Vector3(0) && maxDistance > 0 && std::isfinite(unit.x + unit.y + unit.z);
 }
 
-}  // namespace
+} // namespace
 
 bool PhysicsWorld::Impl::CastClosest(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                     std::uint32_t mask, bool triggers, btAlignedObjectArray<const btDbvtNode*>& stack,
-                                     RaycastHit& hit) const {
+                                     std::uint32_t mask, bool triggers,
+                                     btAlignedObjectArray<const btDbvtNode*>& stack, RaycastHit& hit) const {
     hit = RaycastHit{};
     Vector3 unit;
     if (!PrepareRay(direction, maxDistance, unit)) return false;
@@ -275,18 +287,19 @@ bool PhysicsWorld::Impl::CastClosest(const Vector3& origin, const Vector3& direc
     return true;
 }
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                           std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
     hit = RaycastHit{};
     if (w.inStep) return false;
     w.PrepareQuery();
-    return w.CastClosest(origin, direction, maxDistance, layerMask, triggers == QueryTriggerInteraction::Collide,
-                         w.stacks[0], hit);
+    return w.CastClosest(origin, direction, maxDistance, layerMask,
+                         triggers == QueryTriggerInteraction::Collide, w.stacks[0], hit);
 }
 
-int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& direction, std::span<RaycastHit> results,
-                                  float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& direction,
+                                  std::span<RaycastHit> results, float maxDistance, std::uint32_t layerMask,
+                                  QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
     Vector3 unit;
     if (w.inStep || results.empty() || !PrepareRay(direction, maxDistance, unit)) return 0;
@@ -296,13 +309,13 @@ int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& directio
     const btVector3 to = ToBt(origin + unit * maxDistance);
     AllRay cb(layerMask, withTriggers);
     WalkRay(w.broadphase, from, to, layerMask, withTriggers, cb, w.stacks[0]);
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
-        return a.fraction < b.fraction;
-    });
+    std::sort(cb.hits.begin(), cb.hits.end(),
+              [](const AllRay::Hit& a, const AllRay::Hit& b) { return a.fraction < b.fraction; });
     const std::size_t n = std::min(results.size(), cb.hits.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto& h = cb.hits[i];
-        FillHit(results[i], *h.collider, FromBt(from.lerp(to, h.fraction)), FromBt(h.normal), h.fraction * maxDistance);
+        FillHit(results[i], *h.collider, FromBt(from.lerp(to, h.fraction)), FromBt(h.normal),
+                h.fraction * maxDistance);
     }
     return static_cast<int>(n);
 }
@@ -320,18 +333,20 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
         const ColliderState* collider = nullptr;
         btVector3 point{0, 0, 0}, normal{0, 0, 0};
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+            return ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
+                                  triggers);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            if (r.m_hitFraction <= 0) return m_closestHitFraction;  // overlapping at the start
+            if (r.m_hitFraction <= 0) return m_closestHitFraction; // overlapping at the start
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             const ColliderState* cs = ResolveHit(r.m_hitCollisionObject, child);
             if (!cs || !QueryAccepts(*cs, mask, triggers)) return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             collider = cs;
             point = r.m_hitPointLocal;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            normal = normalInWorldSpace
+                         ? r.m_hitNormalLocal
+                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             return r.m_hitFraction;
         }
     } cb;
@@ -363,14 +378,15 @@ int PhysicsWorld::OverlapSphereNonAlloc(const Vector3& center, float radius, std
         std::size_t count = 0;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (count >= out.size()) return false;
-            return ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+            return ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
+                                  triggers);
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                                  const btCollisionObjectWrapper* w1, int, int i1) override {
             if (cp.getDistance() > 0 || count >= out.size()) return 0;
             const bool firstIsSelf = w0->getCollisionObject() == self;
-            const ColliderState* cs = ResolveHit(firstIsSelf ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                                 firstIsSelf ? i1 : i0);
+            const ColliderState* cs = ResolveHit(
+                firstIsSelf ? w1->getCollisionObject() : w0->getCollisionObject(), firstIsSelf ? i1 : i0);
             if (!cs || !QueryAccepts(*cs, mask, triggers)) return 0;
             for (std::size_t i = 0; i < count; ++i)
                 if (out[i] == cs->collider) return 0;
@@ -405,15 +421,13 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
     // At least the caller's minimum, and no finer than a few batches per thread: each batch costs a task.
     const std::size_t batch = std::max(static_cast<std::size_t>(std::max(1, minCommandsPerJob)),
                                        commands.size() / (4 * static_cast<std::size_t>(MaxJobThreads())));
-    ParallelForBatches(0, commands.size(), batch,
-                       [&](std::size_t begin, std::size_t end) {
-                           auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())];
-                           for (std::size_t i = begin; i < end; ++i) {
-                               const RaycastCommand& c = commands[i];
-                               world.CastClosest(c.origin, c.direction, c.distance, c.layerMask, false, stack,
-                                                 results[i]);
-                           }
-                       });
+    ParallelForBatches(0, commands.size(), batch, [&](std::size_t begin, std::size_t end) {
+        auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())];
+        for (std::size_t i = begin; i < end; ++i) {
+            const RaycastCommand& c = commands[i];
+            world.CastClosest(c.origin, c.direction, c.distance, c.layerMask, false, stack, results[i]);
+        }
+    });
 }
 
-}  // namespace engine
+} // namespace engine

@@ -27,7 +27,7 @@ public:
     float Mass() const { return _mass; }
     void SetMass(float mass);
     float Drag() const { return _drag; }
-    void SetDrag(float drag);  // 1/s, >= 0
+    void SetDrag(float drag); // 1/s, >= 0
     float AngularDrag() const { return _angularDrag; }
     void SetAngularDrag(float drag);
     bool UseGravity() const { return _useGravity; }
@@ -85,4 +85,4 @@ private:
     PhysicsWorld* _world = nullptr;
 };
 
-}  // namespace engine
+} // namespace engine

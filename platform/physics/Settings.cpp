@@ -8,16 +8,17 @@ namespace engine {
 namespace {
 struct Settings {
     std::array<std::string, 32> names{};
-    std::array<std::uint32_t, 32> ignoreMasks{};  // bit b of entry a: layers a and b do not collide
+    std::array<std::uint32_t, 32> ignoreMasks{}; // bit b of entry a: layers a and b do not collide
     Vector3 gravity{0, -9.81f, 0};
     Settings() { Reset(); }
     void Reset() {
         names = {};
         const std::pair<int, const char*> preset[] = {
-            {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"},  {5, "UI"},
-            {6, "Player"},  {7, "Enemy"},         {8, "Bullet"},         {9, "Paintable"}, {10, "Shield"},
-            {11, "Regdoll"}, {12, "Railing"},     {31, "TutorialBlocker"}};
-        for (const auto& [index, name] : preset) names[static_cast<std::size_t>(index)] = name;
+            {0, "Default"},  {1, "TransparentFX"}, {2, "Ignore Raycast"},  {4, "Water"},     {5, "UI"},
+            {6, "Player"},   {7, "Enemy"},         {8, "Bullet"},          {9, "Paintable"}, {10, "Shield"},
+            {11, "Regdoll"}, {12, "Railing"},      {31, "TutorialBlocker"}};
+        for (const auto& [index, name] : preset)
+            names[static_cast<std::size_t>(index)] = name;
         ignoreMasks = {};
         gravity = Vector3(0, -9.81f, 0);
     }
@@ -26,8 +27,10 @@ Settings& S() {
     static Settings settings;
     return settings;
 }
-bool InRange(int layer) { return layer >= 0 && layer < 32; }
-}  // namespace
+bool InRange(int layer) {
+    return layer >= 0 && layer < 32;
+}
+} // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
     if (name.empty()) return -1;
@@ -68,8 +71,14 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
     return (S().ignoreMasks[static_cast<std::size_t>(a)] >> b) & 1u;
 }
 
-Vector3 Physics::Gravity() { return S().gravity; }
-void Physics::SetGravity(const Vector3& gravity) { S().gravity = gravity; }
-void Physics::ResetSettings() { S().Reset(); }
+Vector3 Physics::Gravity() {
+    return S().gravity;
+}
+void Physics::SetGravity(const Vector3& gravity) {
+    S().gravity = gravity;
+}
+void Physics::ResetSettings() {
+    S().Reset();
+}
 
-}  // namespace engine
+} // namespace engine

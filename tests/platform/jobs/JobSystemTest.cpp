@@ -18,9 +18,10 @@ namespace {
 TEST(JobSystemTest, EveryIndexRunsExactlyOnceBeforeReturning) {
     std::vector<std::atomic<int>> hits(100000);
     ParallelFor(0, hits.size(), 10, [&](std::size_t i) { hits[i].fetch_add(1, std::memory_order_relaxed); });
-    for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 1) << i;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
     int offsetHits = 0;
-    ParallelFor(5, 8, 10, [&](std::size_t i) { offsetHits += static_cast<int>(i); });  // one batch: no race
+    ParallelFor(5, 8, 10, [&](std::size_t i) { offsetHits += static_cast<int>(i); }); // one batch: no race
     EXPECT_EQ(offsetHits, 5 + 6 + 7);
     ParallelFor(3, 3, 1, [&](std::size_t) { FAIL(); });
 }
@@ -64,7 +65,8 @@ TEST(JobSystemTest, WorkIsSpreadOverThreadsWithStableIndices) {
 TEST(JobSystemTest, ThreadLimitCapsTheThreadsUsed) {
     JobThreadLimit limit(1);
     std::set<std::thread::id> threads;
-    ParallelFor(0, 1000, 1, [&](std::size_t) { threads.insert(std::this_thread::get_id()); });  // safe: one thread
+    ParallelFor(0, 1000, 1,
+                [&](std::size_t) { threads.insert(std::this_thread::get_id()); }); // safe: one thread
     EXPECT_EQ(threads.size(), 1u);
 }
 
@@ -76,5 +78,5 @@ TEST(JobSystemTest, ExceptionReachesTheCaller) {
                  std::runtime_error);
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test

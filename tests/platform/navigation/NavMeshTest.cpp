@@ -44,8 +44,8 @@ TEST_F(NavMeshTest, BakesTheGroundAndNothingOnOrInsideTheWall) {
     ASSERT_TRUE(open.hit);
     EXPECT_NEAR(open.position.y, 0, 0.25f);
     EXPECT_EQ(open.area, NavMesh::WalkableArea);
-    EXPECT_FALSE(Mesh().SamplePosition(Vector3(-4, 3, 0), 0.8f).hit);  // top of the wall
-    EXPECT_FALSE(Mesh().SamplePosition(Vector3(0, 0, 30), 5).hit);      // beyond the level
+    EXPECT_FALSE(Mesh().SamplePosition(Vector3(-4, 3, 0), 0.8f).hit); // top of the wall
+    EXPECT_FALSE(Mesh().SamplePosition(Vector3(0, 0, 30), 5).hit);    // beyond the level
 }
 
 TEST_F(NavMeshTest, SamplingInsideAWallFindsTheNearestWalkablePointOrReportsNothing) {
@@ -53,15 +53,16 @@ TEST_F(NavMeshTest, SamplingInsideAWallFindsTheNearestWalkablePointOrReportsNoth
     const Vector3 inside(-4, 0.5f, 0.1f);
     const NavMeshHit near = Mesh().SamplePosition(inside, 2.5f, 1);
     ASSERT_TRUE(near.hit);
-    EXPECT_GT(std::fabs(near.position.z), 0.5f + 0.3f);  // on either side, clear of it by about the agent radius
+    EXPECT_GT(std::fabs(near.position.z),
+              0.5f + 0.3f); // on either side, clear of it by about the agent radius
     EXPECT_LT(std::fabs(near.position.z), 0.5f + 1.2f);
     EXPECT_NEAR(near.position.y, 0, 0.25f);
     EXPECT_NEAR(near.distance, Distance(near.position, inside), 1e-4f);
 
     const NavMeshHit none = Mesh().SamplePosition(inside, 0.3f, 1);
     EXPECT_FALSE(none.hit);
-    EXPECT_EQ(none.position, inside);  // the query point, never a made-up one
-    EXPECT_FALSE(Mesh().SamplePosition(Vector3(0, 0, -10), 1, 1 << 2).hit);  // no such area baked
+    EXPECT_EQ(none.position, inside); // the query point, never a made-up one
+    EXPECT_FALSE(Mesh().SamplePosition(Vector3(0, 0, -10), 1, 1 << 2).hit); // no such area baked
 }
 
 TEST_F(NavMeshTest, AgentWalksAroundTheWallAndStopsWithinItsStoppingDistance) {
@@ -94,7 +95,7 @@ TEST_F(NavMeshTest, AgentWalksAroundTheWallAndStopsWithinItsStoppingDistance) {
     const Vector3 end = agent.transform().Position();
     const float flat = Magnitude(Vector3(end.x - goal.x, 0, end.z - goal.z));
     EXPECT_LE(flat, 1.0f);
-    EXPECT_GT(flat, 0.3f);  // it did stop short, as asked
+    EXPECT_GT(flat, 0.3f); // it did stop short, as asked
     EXPECT_LT(Magnitude(agent.Velocity()), 0.05f);
     EXPECT_LE(agent.RemainingDistance(), 1.0f);
     // It turns toward its motion (at 120 degrees/s, so it lags briefly at the corner).
@@ -113,17 +114,17 @@ TEST_F(NavMeshTest, AgentCarriesItsBodyAndLeavesItAloneWhenStopped) {
     loop.Run(30, 1.0f / 60);
     const Vector3 moving = agent.transform().Position();
     EXPECT_GT(moving.z, -9.5f);
-    EXPECT_GT(Magnitude(body.Velocity()), 1);  // the body moves with the agent
+    EXPECT_GT(Magnitude(body.Velocity()), 1); // the body moves with the agent
     EXPECT_NEAR(body.Position().z, moving.z, 1e-4f);
 
     agent.SetIsStopped(true);
     body.SetVelocity(Vector3(0));
-    agent.transform().SetPosition(Vector3(-3, 0, -8));  // physics or code moves it meanwhile
+    agent.transform().SetPosition(Vector3(-3, 0, -8)); // physics or code moves it meanwhile
     loop.Run(30, 1.0f / 60);
     EXPECT_NEAR(agent.transform().Position().x, -3, 0.05f);
     EXPECT_NEAR(agent.transform().Position().z, -8, 0.05f);
 
-    agent.SetIsStopped(false);  // resumes from where the object is now
+    agent.SetIsStopped(false); // resumes from where the object is now
     loop.Run(2, 1.0f / 60);
     EXPECT_NEAR(agent.transform().Position().x, -3, 0.3f);
     EXPECT_NEAR(agent.transform().Position().z, -8, 0.3f);
@@ -140,7 +141,7 @@ TEST_F(NavMeshTest, ReleasedMeshRefusesDestinationsAndSamples) {
     LogCapture log;
     EXPECT_FALSE(agent.SetDestination(Vector3(0, 0, -5)));
     EXPECT_TRUE(log.HasFragment(LogLevel::Warning, "NavMeshAgent on 'agent': SetDestination refused"));
-    ASSERT_TRUE(Mesh().Bake());  // a new level: the agent is placed on the new mesh
+    ASSERT_TRUE(Mesh().Bake()); // a new level: the agent is placed on the new mesh
     EXPECT_TRUE(agent.IsOnNavMesh());
     EXPECT_TRUE(agent.SetDestination(Vector3(0, 0, -5)));
 }
@@ -167,5 +168,5 @@ TEST_F(NavMeshTest, AvoidancePriorityIsClamped) {
     EXPECT_EQ(agent.AvoidancePriority(), 0);
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test

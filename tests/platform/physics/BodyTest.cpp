@@ -10,9 +10,11 @@ using BodyTest = PhysicsTest;
 
 struct ForceCase {
     ForceMode mode;
-    Vector3 expectedVelocity;  // after one 0.02 s step, mass 2, force (10, 0, 0), no gravity
+    Vector3 expectedVelocity; // after one 0.02 s step, mass 2, force (10, 0, 0), no gravity
 };
-void PrintTo(const ForceCase& c, std::ostream* os) { *os << "mode " << static_cast<int>(c.mode); }
+void PrintTo(const ForceCase& c, std::ostream* os) {
+    *os << "mode " << static_cast<int>(c.mode);
+}
 
 class ForceModeTest : public PhysicsTest, public ::testing::WithParamInterface<ForceCase> {};
 
@@ -25,7 +27,7 @@ TEST_P(ForceModeTest, ChangesVelocityByMode) {
     Steps(1);
     EXPECT_NEAR(body.Velocity().x, GetParam().expectedVelocity.x, 1e-4f);
     EXPECT_NEAR(body.Velocity().y, 0, 1e-6f);
-    Steps(1);  // forces last one step only; velocity changes stay
+    Steps(1); // forces last one step only; velocity changes stay
     EXPECT_NEAR(body.Velocity().x, GetParam().expectedVelocity.x, 1e-4f);
 }
 
@@ -50,7 +52,7 @@ TEST_F(BodyTest, DragDampsVelocityByTheEngineFormula) {
     body.SetVelocity(Vector3(10, 0, 0));
     Steps(1);
     EXPECT_NEAR(body.Velocity().x, 10 * (1 - 2 * 0.02f), 1e-4f);
-    body.SetDrag(100);  // 1 - 100 * 0.02 < 0: stops dead, never reverses
+    body.SetDrag(100); // 1 - 100 * 0.02 < 0: stops dead, never reverses
     Steps(1);
     EXPECT_EQ(body.Velocity().x, 0);
 }
@@ -61,9 +63,9 @@ TEST_F(BodyTest, ZeroMassIsATinyDynamicMass) {
     body.SetMass(0);
     EXPECT_FLOAT_EQ(body.Mass(), Rigidbody::MinimumMass);
     Steps(10);
-    EXPECT_LT(body.Position().y, 2);  // falls: not static
+    EXPECT_LT(body.Position().y, 2); // falls: not static
     Steps(200);
-    EXPECT_NEAR(body.Position().y, 0.5f, 0.05f);  // and rests on the floor
+    EXPECT_NEAR(body.Position().y, 0.5f, 0.05f); // and rests on the floor
 }
 
 TEST_F(BodyTest, FrozenRotationStaysFrozenUnderTorque) {
@@ -77,7 +79,7 @@ TEST_F(BodyTest, FrozenRotationStaysFrozenUnderTorque) {
     }
     EXPECT_EQ(frozen.AngularVelocity(), Vector3(0));
     EXPECT_LT(Angle(frozen.Rotation(), QuaternionIdentity()), 1e-3f);
-    EXPECT_FLOAT_EQ(frozen.Position().y, 5);  // gravity cannot move a frozen axis
+    EXPECT_FLOAT_EQ(frozen.Position().y, 5); // gravity cannot move a frozen axis
     EXPECT_GT(Angle(free.Rotation(), QuaternionIdentity()), 10);
     EXPECT_LT(free.Position().y, 4);
 }
@@ -104,7 +106,8 @@ TEST_F(BodyTest, TransformFollowsTheBodyAndMovingItTeleports) {
     Steps(1);
     EXPECT_NEAR(ball.transform().Position().x, 10, 1e-4f);
     EXPECT_NEAR(ball.transform().Position().z, -3, 1e-4f);
-    EXPECT_NEAR(ball.transform().Position().y, 4 + (velocity.y - 9.81f * 0.02f) * 0.02f, 1e-3f);  // velocity kept
+    EXPECT_NEAR(ball.transform().Position().y, 4 + (velocity.y - 9.81f * 0.02f) * 0.02f,
+                1e-3f); // velocity kept
 }
 
 TEST_F(BodyTest, ChildColliderMovesWithItsParentsBody) {
@@ -128,13 +131,13 @@ TEST_F(BodyTest, KinematicBodyMovesOnlyByCodeAndPushes) {
     kinematic.SetIsKinematic(true);
     GameObject& ball = Ball("ball", Vector3(0, 0.5f, 0));
     Steps(5);
-    EXPECT_FLOAT_EQ(pusher.transform().Position().y, 0.5f);  // no gravity on kinematic bodies
+    EXPECT_FLOAT_EQ(pusher.transform().Position().y, 0.5f); // no gravity on kinematic bodies
     for (int i = 0; i < 100; ++i) {
         kinematic.MovePosition(Vector3(-3 + 0.05f * (i + 1), 0.5f, 0));
         Steps(1);
     }
     EXPECT_NEAR(pusher.transform().Position().x, 2, 1e-4f);
-    EXPECT_GT(ball.transform().Position().x, 2.5f);  // pushed ahead of it
+    EXPECT_GT(ball.transform().Position().x, 2.5f); // pushed ahead of it
 }
 
 TEST_F(BodyTest, FixedJointKeepsTwoBodiesTogetherUntilDestroyed) {
@@ -142,11 +145,11 @@ TEST_F(BodyTest, FixedJointKeepsTwoBodiesTogetherUntilDestroyed) {
     GameObject& holder = Ball("holder", Vector3(0, 0.5f, 0));
     GameObject& held = Ball("held", Vector3(0, 1.5f, 1.2f));
     auto& heldBody = *held.GetComponent<Rigidbody>();
-    heldBody.SetMass(0);  // weightless while held, as the game does
+    heldBody.SetMass(0); // weightless while held, as the game does
     heldBody.SetUseGravity(false);
     auto& joint = holder.AddComponent<FixedJoint>();
     joint.SetConnectedBody(&heldBody);
-    heldBody.SetUseGravity(true);  // gravity back on: only the joint keeps it up
+    heldBody.SetUseGravity(true); // gravity back on: only the joint keeps it up
     auto& holderBody = *holder.GetComponent<Rigidbody>();
     holderBody.SetConstraints(RigidbodyConstraints::FreezeRotation);
     const Vector3 offset = held.transform().Position() - holder.transform().Position();
@@ -164,13 +167,13 @@ TEST_F(BodyTest, FixedJointKeepsTwoBodiesTogetherUntilDestroyed) {
     scene.Destroy(&joint);
     scene.RunEndOfFrame();
     Steps(50);
-    EXPECT_LT(held.transform().Position().y, 1.0f);  // falls once released
+    EXPECT_LT(held.transform().Position().y, 1.0f); // falls once released
 }
 
 TEST_F(BodyTest, FrameLoopStepsThePhysicsOncePerFixedStep) {
     Ball("ball", Vector3(0, 10, 0));
     FrameLoop loop(scene);
-    loop.Step(0.05f);  // two fixed steps, 0.01 s carried over
+    loop.Step(0.05f); // two fixed steps, 0.01 s carried over
     EXPECT_EQ(World().StepCount(), 2u);
     loop.Step(0.01f);
     EXPECT_EQ(World().StepCount(), 3u);
@@ -189,5 +192,5 @@ TEST_F(BodyTest, MeshColliderUnderABodyIsRefusedWithAnError) {
     EXPECT_TRUE(bad.GetComponent<MeshCollider>()->Triangles().empty());
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test

@@ -19,7 +19,7 @@ TEST_F(ContactTest, DroppedSphereReportsOneContactWithImpulseOfMassTimesVelocity
         Steps(1);
         if (ballLog.Count("collision-enter") == 1 && deltaV == 0) deltaV = body.Velocity().y - before;
     }
-    ASSERT_EQ(ballLog.Count("collision-enter"), 1);  // resting afterwards: no flicker
+    ASSERT_EQ(ballLog.Count("collision-enter"), 1); // resting afterwards: no flicker
     EXPECT_EQ(ballLog.Count("collision-exit"), 0);
     ASSERT_EQ(floorLog.Count("collision-enter"), 1);
     const Vector3 impulse = ballLog.log[0].impulse;
@@ -29,7 +29,7 @@ TEST_F(ContactTest, DroppedSphereReportsOneContactWithImpulseOfMassTimesVelocity
     // The contact stopped the fall and also cancelled this step's gravity.
     EXPECT_NEAR(impulse.y, 2 * (deltaV + 9.81f * 0.02f), 0.05f * 2 * deltaV);
     EXPECT_NEAR(impulse.x, 0, 1e-3f);
-    EXPECT_FLOAT_EQ(floorLog.log[0].impulse.y, -impulse.y);  // equal and opposite
+    EXPECT_FLOAT_EQ(floorLog.log[0].impulse.y, -impulse.y); // equal and opposite
 }
 
 TEST_F(ContactTest, ContactEndsWhenBodiesSeparate) {
@@ -92,7 +92,7 @@ TEST_F(ContactTest, TriggerReportsEnterAndExitOncePerPairToBothSides) {
     enemyBody.SetUseGravity(false);
     auto& enemyLog = enemy.AddComponent<ContactRecorder>();
     enemyBody.SetVelocity(Vector3(0, 0, -5));
-    Steps(100);  // passes through the zone (and then through the player's empty body)
+    Steps(100); // passes through the zone (and then through the player's empty body)
 
     for (const ContactRecorder* log : {&zoneLog, &playerLog}) {
         EXPECT_EQ(log->Count("trigger-enter"), 1);
@@ -103,7 +103,7 @@ TEST_F(ContactTest, TriggerReportsEnterAndExitOncePerPairToBothSides) {
     EXPECT_EQ(enemyLog.Count("trigger-enter"), 1);
     EXPECT_EQ(enemyLog.Count("trigger-exit"), 1);
     EXPECT_EQ(enemyLog.log[0].other, "zone");
-    EXPECT_EQ(enemyLog.Count("collision-enter"), 0);  // triggers never push
+    EXPECT_EQ(enemyLog.Count("collision-enter"), 0); // triggers never push
     EXPECT_LT(enemy.transform().Position().z, -3);
 }
 
@@ -120,10 +120,10 @@ TEST_F(ContactTest, TriggerOnAMovingBodyMeetsStaticWallsButStaticPairsStaySilent
     auto& bulletLog = bullet.AddComponent<ContactRecorder>();
     body.SetVelocity(Vector3(0, 0, 10));
     Steps(40);
-    EXPECT_EQ(bulletLog.Count("trigger-enter"), 2);  // wall and the static zone
+    EXPECT_EQ(bulletLog.Count("trigger-enter"), 2); // wall and the static zone
     EXPECT_EQ(wallLog.Count("trigger-enter"), 1);
     EXPECT_EQ(staticZoneLog.Count("trigger-enter"), 1);
-    EXPECT_EQ(staticZoneLog.log[0].other, "bullet");  // never the overlapping static wall
+    EXPECT_EQ(staticZoneLog.log[0].other, "bullet"); // never the overlapping static wall
 }
 
 TEST_F(ContactTest, DestroyedObjectGetsNoFurtherCallbacksInItsLastFrame) {
@@ -141,7 +141,7 @@ TEST_F(ContactTest, DestroyedObjectGetsNoFurtherCallbacksInItsLastFrame) {
     };
     auto& log = bullet.AddComponent<DieOnHit>();
     body.SetVelocity(Vector3(0, 0, 30));
-    Steps(10);  // several steps within one frame: destruction waits for the end of the frame
+    Steps(10); // several steps within one frame: destruction waits for the end of the frame
     EXPECT_EQ(log.Count("trigger-enter"), 1);
 }
 
@@ -152,7 +152,8 @@ TEST_F(ContactTest, LayerMatrixAndIgnoredPairsLetBodiesPassThrough) {
     GameObject& ignored = Ball("ignored", Vector3(2, 1, 0));
     GameObject& normal = Ball("normal", Vector3(0, 1, 0));
     Physics::IgnoreLayerCollision(8, 0);
-    World().IgnoreCollision(*ignored.GetComponent<Collider>(), *scene.Find("floor")->GetComponent<Collider>());
+    World().IgnoreCollision(*ignored.GetComponent<Collider>(),
+                            *scene.Find("floor")->GetComponent<Collider>());
     // For good: switching the collider off and on again (as a grab does) keeps the pair ignored.
     ignored.GetComponent<Collider>()->SetEnabled(false);
     Steps(1);
@@ -176,11 +177,11 @@ TEST_F(ContactTest, IgnoringAPairOnlyAffectsThoseTwoColliders) {
     upper.AddComponent<BoxCollider>();
     World().IgnoreCollision(low, *scene.Find("floor")->GetComponent<Collider>());
     Steps(100);
-    EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f);  // the upper box rests on the floor
+    EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f); // the upper box rests on the floor
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test
 
 namespace engine::test {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(ContactTest, GrabCarryAndThrowThroughCallbacks) {
     ASSERT_NE(catcher.caught, nullptr);
     Steps(1);
     const Vector3 offset = enemy.transform().Position() - player.transform().Position();
-    EXPECT_NEAR(offset.z, 1.7f, 0.05f);  // welded at the hold point
+    EXPECT_NEAR(offset.z, 1.7f, 0.05f); // welded at the hold point
     for (int i = 0; i < 50; ++i) {
         playerBody.SetVelocity(Vector3(2, playerBody.Velocity().y, 0));
         Steps(1);
@@ -270,5 +271,5 @@ TEST_F(ContactTest, GrabCarryAndThrowThroughCallbacks) {
     EXPECT_TRUE(World().IsIgnoringCollision(enemyCollider, bodyCollider));
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test

@@ -16,18 +16,23 @@ namespace engine::test {
 // Records the physics callbacks its object receives.
 struct ContactRecorder : Component {
     struct Entry {
-        std::string what;   // "collision-enter", "collision-exit", "trigger-enter", "trigger-exit"
-        std::string other;  // the other party's object (collisions) or collider object (triggers)
+        std::string what;  // "collision-enter", "collision-exit", "trigger-enter", "trigger-exit"
+        std::string other; // the other party's object (collisions) or collider object (triggers)
         Vector3 impulse{0};
     };
     std::vector<Entry> log;
     int Count(std::string_view what) const {
         int n = 0;
-        for (const Entry& e : log) n += e.what == what;
+        for (const Entry& e : log)
+            n += e.what == what;
         return n;
     }
-    void OnCollisionEnter(const Collision& c) override { log.push_back({"collision-enter", c.gameObject->Name(), c.impulse}); }
-    void OnCollisionExit(const Collision& c) override { log.push_back({"collision-exit", c.gameObject->Name(), c.impulse}); }
+    void OnCollisionEnter(const Collision& c) override {
+        log.push_back({"collision-enter", c.gameObject->Name(), c.impulse});
+    }
+    void OnCollisionExit(const Collision& c) override {
+        log.push_back({"collision-exit", c.gameObject->Name(), c.impulse});
+    }
     void OnTriggerEnter(Collider& c) override { log.push_back({"trigger-enter", c.gameObject().Name(), {}}); }
     void OnTriggerExit(Collider& c) override { log.push_back({"trigger-exit", c.gameObject().Name(), {}}); }
 };
@@ -39,7 +44,8 @@ protected:
 
     PhysicsWorld& World() { return scene.Service<PhysicsWorld>(); }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) World().Step(0.02f);
+        for (int i = 0; i < n; ++i)
+            World().Step(0.02f);
     }
     GameObject& Box(const std::string& name, const Vector3& position, const Vector3& size) {
         GameObject& go = scene.CreateObject(name);
@@ -59,4 +65,4 @@ protected:
     Scene scene;
 };
 
-}  // namespace engine::test
+} // namespace engine::test

@@ -25,9 +25,9 @@ TEST_F(QueryTest, RaycastFindsTheNearestColliderOnTheMask) {
 
     ASSERT_TRUE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit, 100, 1u << 7));
     EXPECT_EQ(hit.collider->gameObject().Name(), "far");
-    EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit, 4.0f));  // out of reach
+    EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit, 4.0f)); // out of reach
     EXPECT_EQ(hit.collider, nullptr);
-    EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0), hit));  // no direction
+    EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0), hit)); // no direction
 }
 
 TEST_F(QueryTest, TriggersAndIgnoreRaycastLayerAreSkippedUnlessAsked) {
@@ -60,7 +60,8 @@ TEST_F(QueryTest, RaycastHitsTheRightChildColliderOfABody) {
     EXPECT_EQ(hit.collider->gameObject().Name(), "head");
     EXPECT_EQ(hit.rigidbody, enemy.GetComponent<Rigidbody>());
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
-    EXPECT_FALSE(World().Raycast(Vector3(0, 2, 0), Vector3(0, 0, 1), hit, 100, ~(1u << 7)));  // head's layer off
+    EXPECT_FALSE(
+        World().Raycast(Vector3(0, 2, 0), Vector3(0, 0, 1), hit, 100, ~(1u << 7))); // head's layer off
     ASSERT_TRUE(World().Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100, ~(1u << 7)));
     EXPECT_EQ(hit.collider, enemy.GetComponent<BoxCollider>());
 }
@@ -68,10 +69,12 @@ TEST_F(QueryTest, RaycastHitsTheRightChildColliderOfABody) {
 struct ShapeRay {
     const char* name;
     Vector3 origin, direction;
-    float distance;  // expected hit distance, or -1 for a miss
+    float distance; // expected hit distance, or -1 for a miss
     Vector3 normal;
 };
-void PrintTo(const ShapeRay& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const ShapeRay& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class ShapeRayTest : public PhysicsTest, public ::testing::WithParamInterface<ShapeRay> {};
 
@@ -103,17 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, ShapeRayTest,
     ::testing::Values(ShapeRay{"capsuleSide", {0, 0.5f, -5}, {0, 0, 1}, 4.5f, {0, 0, -1}},
                       ShapeRay{"capsuleTopCap", {0, 6, 0}, {0, -1, 0}, 4.5f, {0, 1, 0}},
-                      ShapeRay{"capsuleCapEdge", {0.3f, 1.2f, -5}, {0, 0, 1}, 5 - std::sqrt(0.12f), {0.6f, 0.4f, -std::sqrt(0.12f) / 0.5f}},
+                      ShapeRay{"capsuleCapEdge",
+                               {0.3f, 1.2f, -5},
+                               {0, 0, 1},
+                               5 - std::sqrt(0.12f),
+                               {0.6f, 0.4f, -std::sqrt(0.12f) / 0.5f}},
                       ShapeRay{"capsuleMissAboveCap", {0, 1.6f, -5}, {0, 0, 1}, -1, {}},
-                      ShapeRay{"turnedBoxFace", {5.2f, 0, -5}, {0, 0, 1}, 5 - (std::sqrt(0.5f) - 0.2f), {0.70710678f, 0, -0.70710678f}},
+                      ShapeRay{"turnedBoxFace",
+                               {5.2f, 0, -5},
+                               {0, 0, 1},
+                               5 - (std::sqrt(0.5f) - 0.2f),
+                               {0.70710678f, 0, -0.70710678f}},
                       ShapeRay{"sphereFront", {10, 0, -5}, {0, 0, 1}, 4, {0, 0, -1}},
-                      ShapeRay{"sphereGraze", {10, 0.99f, -5}, {0, 0, 1}, 5 - std::sqrt(1 - 0.99f * 0.99f), {0, 0.99f, -std::sqrt(1 - 0.99f * 0.99f)}},
+                      ShapeRay{"sphereGraze",
+                               {10, 0.99f, -5},
+                               {0, 0, 1},
+                               5 - std::sqrt(1 - 0.99f * 0.99f),
+                               {0, 0.99f, -std::sqrt(1 - 0.99f * 0.99f)}},
                       // A ray that starts inside a collider passes out of it and hits the next one.
-                      ShapeRay{"fromInsideCapsule", {0, 0, 0.2f}, {1, 0, 0}, 5 - std::sqrt(0.5f) + 0.2f, {-0.70710678f, 0, 0.70710678f}},
-                      ShapeRay{"fromInsideSphere", {10, 0, 0.2f}, {-1, 0, 0}, 10 - (5 + std::sqrt(0.5f) - 0.2f), {0.70710678f, 0, 0.70710678f}}));
+                      ShapeRay{"fromInsideCapsule",
+                               {0, 0, 0.2f},
+                               {1, 0, 0},
+                               5 - std::sqrt(0.5f) + 0.2f,
+                               {-0.70710678f, 0, 0.70710678f}},
+                      ShapeRay{"fromInsideSphere",
+                               {10, 0, 0.2f},
+                               {-1, 0, 0},
+                               10 - (5 + std::sqrt(0.5f) - 0.2f),
+                               {0.70710678f, 0, 0.70710678f}}));
 
 TEST_F(QueryTest, RaycastNonAllocReturnsHitsNearestFirstUpToTheBuffer) {
-    for (int i = 1; i <= 4; ++i) Box("box" + std::to_string(i), Vector3(0, 0, 3.0f * i), Vector3(1));
+    for (int i = 1; i <= 4; ++i)
+        Box("box" + std::to_string(i), Vector3(0, 0, 3.0f * i), Vector3(1));
     std::array<RaycastHit, 1> one;
     ASSERT_EQ(World().RaycastNonAlloc(Vector3(0), Vector3(0, 0, 1), one), 1);
     EXPECT_EQ(one[0].collider->gameObject().Name(), "box1");
@@ -125,7 +149,8 @@ TEST_F(QueryTest, RaycastNonAllocReturnsHitsNearestFirstUpToTheBuffer) {
 
 TEST_F(QueryTest, SphereCastSweepsAndSkipsWhatItStartsIn) {
     Box("start", Vector3(0, 0, 0), Vector3(1));
-    GameObject& offAxis = Box("offAxis", Vector3(0.8f, 0, 6), Vector3(0.5f));  // missed by a ray, not by a sphere
+    GameObject& offAxis =
+        Box("offAxis", Vector3(0.8f, 0, 6), Vector3(0.5f)); // missed by a ray, not by a sphere
     offAxis.SetLayer(7);
     RaycastHit hit;
     EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit, 30, 1u << 7));
@@ -137,7 +162,8 @@ TEST_F(QueryTest, SphereCastSweepsAndSkipsWhatItStartsIn) {
 }
 
 TEST_F(QueryTest, OverlapSphereFillsTheBufferAndReturnsTheCount) {
-    for (int i = 0; i < 5; ++i) Box("box" + std::to_string(i), Vector3(float(i) * 0.5f, 1, 0), Vector3(0.2f));
+    for (int i = 0; i < 5; ++i)
+        Box("box" + std::to_string(i), Vector3(float(i) * 0.5f, 1, 0), Vector3(0.2f));
     Box("far", Vector3(20, 0, 0), Vector3(1));
     std::array<Collider*, 10> buffer{};
     EXPECT_EQ(World().OverlapSphereNonAlloc(Vector3(1, 1, 0), 1.5f, buffer), 5);
@@ -149,7 +175,7 @@ TEST_F(QueryTest, OverlapSphereFillsTheBufferAndReturnsTheCount) {
 
 TEST_F(QueryTest, ClosestPointOnEachShape) {
     GameObject& wall = Box("wall", Vector3(0, 1, 5), Vector3(4, 2, 1));
-    wall.transform().SetEulerAngles(Vector3(0, 90, 0));  // now 1 wide along x, 4 along z
+    wall.transform().SetEulerAngles(Vector3(0, 90, 0)); // now 1 wide along x, 4 along z
     const Vector3 p = wall.GetComponent<Collider>()->ClosestPoint(Vector3(3, 1, 5));
     EXPECT_NEAR(p.x, 0.5f, 1e-4f);
     EXPECT_NEAR(p.z, 5, 1e-4f);
@@ -166,7 +192,7 @@ TEST_F(QueryTest, ClosestPointOnEachShape) {
     GameObject& ball = scene.CreateObject("ball");
     ball.transform().SetLocalScale(Vector3(2));
     auto& sphere = ball.AddComponent<SphereCollider>();
-    EXPECT_NEAR(sphere.ClosestPoint(Vector3(0, 0, 5)).z, 1, 1e-4f);  // radius 0.5 scaled by 2
+    EXPECT_NEAR(sphere.ClosestPoint(Vector3(0, 0, 5)).z, 1, 1e-4f); // radius 0.5 scaled by 2
 
     GameObject& ground = scene.CreateObject("ground");
     auto& mesh = ground.AddComponent<MeshCollider>();
@@ -177,7 +203,8 @@ TEST_F(QueryTest, ClosestPointOnEachShape) {
 
 TEST_F(QueryTest, StaticMeshCarriesBodiesAndAnswersRays) {
     GameObject& ground = scene.CreateObject("ground");
-    ground.AddComponent<MeshCollider>().SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3});
+    ground.AddComponent<MeshCollider>().SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}},
+                                                {0, 1, 2, 0, 2, 3});
     GameObject& ball = Ball("ball", Vector3(1, 2, 1));
     Steps(100);
     EXPECT_NEAR(ball.transform().Position().y, 0.5f, 0.05f);
@@ -189,7 +216,8 @@ TEST_F(QueryTest, StaticMeshCarriesBodiesAndAnswersRays) {
 }
 
 bool SameBits(const RaycastHit& a, const RaycastHit& b) {
-    return a.collider == b.collider && a.rigidbody == b.rigidbody && std::memcmp(&a.point, &b.point, sizeof a.point) == 0 &&
+    return a.collider == b.collider && a.rigidbody == b.rigidbody &&
+           std::memcmp(&a.point, &b.point, sizeof a.point) == 0 &&
            std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0 && a.distance == b.distance;
 }
 
@@ -199,7 +227,8 @@ TEST_F(QueryTest, BatchedCastOfTenThousandRaysEqualsSerialCasts) {
                                                 {0, 1, 2, 0, 2, 3});
     Random::InitState(7);
     for (int i = 0; i < 40; ++i)
-        Box("wall" + std::to_string(i), Vector3(Random::Range(-25.0f, 25.0f), 1, Random::Range(-90.0f, 90.0f)),
+        Box("wall" + std::to_string(i),
+            Vector3(Random::Range(-25.0f, 25.0f), 1, Random::Range(-90.0f, 90.0f)),
             Vector3(Random::Range(0.5f, 6.0f), 2, Random::Range(0.5f, 6.0f)))
             .SetLayer(i % 3 == 0 ? 7 : 0);
     for (int i = 0; i < 20; ++i) {
@@ -209,12 +238,13 @@ TEST_F(QueryTest, BatchedCastOfTenThousandRaysEqualsSerialCasts) {
         e.AddComponent<Rigidbody>();
     }
     GameObject& zone = Box("zone", Vector3(0, 1, 0), Vector3(10, 2, 10));
-    zone.GetComponent<Collider>()->SetIsTrigger(true);  // batched rays skip triggers
+    zone.GetComponent<Collider>()->SetIsTrigger(true); // batched rays skip triggers
     Steps(3);
 
     std::vector<RaycastCommand> commands(10000);
     for (RaycastCommand& c : commands) {
-        c.origin = Vector3(Random::Range(-28.0f, 28.0f), Random::Range(0.2f, 1.8f), Random::Range(-95.0f, 95.0f));
+        c.origin =
+            Vector3(Random::Range(-28.0f, 28.0f), Random::Range(0.2f, 1.8f), Random::Range(-95.0f, 95.0f));
         const float yaw = Random::Range(0.0f, 360.0f) * Deg2Rad;
         c.direction = Vector3(std::sin(yaw), Random::Range(-0.2f, 0.1f), std::cos(yaw));
         c.distance = Random::Range(1.0f, 30.0f);
@@ -225,11 +255,12 @@ TEST_F(QueryTest, BatchedCastOfTenThousandRaysEqualsSerialCasts) {
     int hits = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         RaycastHit serial;
-        World().Raycast(commands[i].origin, commands[i].direction, serial, commands[i].distance, commands[i].layerMask);
+        World().Raycast(commands[i].origin, commands[i].direction, serial, commands[i].distance,
+                        commands[i].layerMask);
         ASSERT_TRUE(SameBits(serial, batched[i])) << "ray " << i;
         hits += serial.collider != nullptr;
     }
-    EXPECT_GT(hits, 2000);  // the scene is dense enough to exercise every shape
+    EXPECT_GT(hits, 2000); // the scene is dense enough to exercise every shape
     EXPECT_LT(hits, 10000);
     EXPECT_EQ(batched[0].collider == nullptr, batched[0].distance == 0);
 }
@@ -239,7 +270,8 @@ TEST_F(QueryTest, BatchRefusesAShortResultsBuffer) {
     std::vector<RaycastCommand> commands(20);
     std::vector<RaycastHit> results(10);
     World().RaycastBatch(commands, results);
-    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "RaycastBatch: the results buffer holds 10 hits for 20 commands"));
+    EXPECT_TRUE(
+        log.HasFragment(LogLevel::Error, "RaycastBatch: the results buffer holds 10 hits for 20 commands"));
 }
 
 TEST(LayerMaskTest, NamesAndMasksOfTheGameLayers) {
@@ -255,5 +287,5 @@ TEST(LayerMaskTest, NamesAndMasksOfTheGameLayers) {
     Physics::ResetSettings();
 }
 
-}  // namespace
-}  // namespace engine::test
+} // namespace
+} // namespace engine::test
