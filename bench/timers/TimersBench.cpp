@@ -26,7 +26,8 @@ void BM_Tick10kTimers(benchmark::State& state) {
         timers.push_back(std::move(t));
     }
     engine::Time::BeginFrame(1.0f / 60);
-    for (int i = 0; i < 10; ++i) updater.Update();
+    for (int i = 0; i < 10; ++i)
+        updater.Update();
     const auto before = bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -34,12 +35,12 @@ void BM_Tick10kTimers(benchmark::State& state) {
         ++frames;
     }
     benchmark::DoNotOptimize(calls);
-    state.counters["ns_per_timer"] = benchmark::Counter(static_cast<double>(frames) * TimerCount,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_timer"] = benchmark::Counter(
+        static_cast<double>(frames) * TimerCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
     engine::Scene::SetCurrent(nullptr);
 }
 BENCHMARK(BM_Tick10kTimers)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ void BM_Update64kFloatTweens(benchmark::State& state) {
     engine::TweenManager tweens;
     std::vector<float> values(TweenCount, 0.0f);
     AddFloatTweens(tweens, values);
-    for (int i = 0; i < 10; ++i) tweens.Update(Frame, Frame);  // warm-up: every tween started
+    for (int i = 0; i < 10; ++i)
+        tweens.Update(Frame, Frame); // warm-up: every tween started
     const auto before = bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -36,8 +37,8 @@ void BM_Update64kFloatTweens(benchmark::State& state) {
     benchmark::DoNotOptimize(values.data());
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
-    state.counters["ns_per_tween"] = benchmark::Counter(static_cast<double>(frames) * TweenCount,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_tween"] = benchmark::Counter(
+        static_cast<double>(frames) * TweenCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Update64kFloatTweens)->Unit(benchmark::kMillisecond);
 
@@ -53,7 +54,8 @@ void BM_Update64kWithCallbacksAndTurnover(benchmark::State& state) {
             .OnUpdate([&updates] { ++updates; })
             .SetLoops(-1);
     }
-    for (int i = 0; i < 10; ++i) tweens.Update(Frame, Frame);
+    for (int i = 0; i < 10; ++i)
+        tweens.Update(Frame, Frame);
     const auto before = bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -70,7 +72,7 @@ BENCHMARK(BM_Update64kWithCallbacksAndTurnover)->Unit(benchmark::kMillisecond);
 void BM_Create64kFloatTweens(benchmark::State& state) {
     engine::TweenManager tweens;
     std::vector<float> values(TweenCount, 0.0f);
-    AddFloatTweens(tweens, values);  // grow the storage once
+    AddFloatTweens(tweens, values); // grow the storage once
     tweens.KillAll();
     tweens.Update(0, 0);
     for (auto _ : state) {
@@ -80,8 +82,9 @@ void BM_Create64kFloatTweens(benchmark::State& state) {
         tweens.Update(0, 0);
         state.ResumeTiming();
     }
-    state.counters["ns_per_tween"] = benchmark::Counter(static_cast<double>(state.iterations()) * TweenCount,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_tween"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * TweenCount,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Create64kFloatTweens)->Unit(benchmark::kMillisecond);
 
@@ -106,11 +109,13 @@ void BM_Update1kSequences(benchmark::State& state) {
         auto s = tweens.CreateSequence();
         for (int k = 0; k < 3; ++k) {
             float* v = &values[static_cast<std::size_t>(i * 3 + k)];
-            s.Append(tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 1.0f)).AppendInterval(0.25f);
+            s.Append(tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 1.0f))
+                .AppendInterval(0.25f);
         }
         s.SetLoops(-1);
     }
-    for (int i = 0; i < 10; ++i) tweens.Update(Frame, Frame);
+    for (int i = 0; i < 10; ++i)
+        tweens.Update(Frame, Frame);
     const auto before = bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -122,4 +127,4 @@ void BM_Update1kSequences(benchmark::State& state) {
 }
 BENCHMARK(BM_Update1kSequences)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -35,4 +35,4 @@ private:
     std::shared_ptr<IState> _currentState;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

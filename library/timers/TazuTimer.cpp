@@ -10,16 +10,14 @@ namespace TazuLabs {
 
 TazuTimer::TazuTimer(float interval, float delay, int repeatCount, float updateEventInterval,
                      bool isTimeScaleIndependent)
-    : _interval(interval),
-      _delay(delay),
-      _repeatCount(repeatCount),
-      _updateEventInterval(updateEventInterval),
-      _isTimeScaleIndependent(isTimeScaleIndependent),
+    : _interval(interval), _delay(delay), _repeatCount(repeatCount),
+      _updateEventInterval(updateEventInterval), _isTimeScaleIndependent(isTimeScaleIndependent),
       _currentRepeatCount(repeatCount) {}
 
 TazuTimer::TazuTimer(FloatRange intervalRange, float delay, int repeatCount, float updateEventInterval,
                      bool isTimeScaleIndependent)
-    : TazuTimer(intervalRange.RandomValueInRange(), delay, repeatCount, updateEventInterval, isTimeScaleIndependent) {
+    : TazuTimer(intervalRange.RandomValueInRange(), delay, repeatCount, updateEventInterval,
+                isTimeScaleIndependent) {
     _intervalRange = intervalRange;
     _useIntervalRange = true;
 }
@@ -33,14 +31,16 @@ std::shared_ptr<TazuTimer> TazuTimer::Create(float interval, float delay, int re
     return timer;
 }
 
-std::shared_ptr<TazuTimer> TazuTimer::Create(FloatRange intervalRange, float delay, int repeatCount, bool autoStart,
-                                             float updateEventInterval) {
+std::shared_ptr<TazuTimer> TazuTimer::Create(FloatRange intervalRange, float delay, int repeatCount,
+                                             bool autoStart, float updateEventInterval) {
     auto timer = std::make_shared<TazuTimer>(intervalRange, delay, repeatCount, updateEventInterval);
     if (autoStart) timer->Start();
     return timer;
 }
 
-std::shared_ptr<TazuTimer> TazuTimer::Create(float interval) { return std::make_shared<TazuTimer>(interval, 0.0f); }
+std::shared_ptr<TazuTimer> TazuTimer::Create(float interval) {
+    return std::make_shared<TazuTimer>(interval, 0.0f);
+}
 std::shared_ptr<TazuTimer> TazuTimer::Create(FloatRange intervalRange) {
     return std::make_shared<TazuTimer>(intervalRange, 0.0f);
 }
@@ -60,22 +60,53 @@ void TazuTimer::DelayedCallback(float delay, Callback callback, bool isTimeScale
 
 // ---------------------------------------------------------------- configuration
 
-TazuTimer& TazuTimer::SetDelay(float delay) { _delay = delay; return *this; }
-TazuTimer& TazuTimer::SetInterval(float interval) { _interval = interval; return *this; }
-TazuTimer& TazuTimer::AddInterval(float interval) { _interval += interval; return *this; }
+TazuTimer& TazuTimer::SetDelay(float delay) {
+    _delay = delay;
+    return *this;
+}
+TazuTimer& TazuTimer::SetInterval(float interval) {
+    _interval = interval;
+    return *this;
+}
+TazuTimer& TazuTimer::AddInterval(float interval) {
+    _interval += interval;
+    return *this;
+}
 TazuTimer& TazuTimer::SetIntervalRange(FloatRange intervalRange) {
     _intervalRange = intervalRange;
     TakeRandomInterval();
     return *this;
 }
-void TazuTimer::SetUseIntervalRange(bool use) { _useIntervalRange = use; }
-void TazuTimer::TakeRandomInterval() { _interval = _intervalRange.RandomValueInRange(); }
-TazuTimer& TazuTimer::SetTimeScaleIndependent(bool independent) { _isTimeScaleIndependent = independent; return *this; }
-TazuTimer& TazuTimer::SetRepeatCount(int repeatCount) { _repeatCount = repeatCount; return *this; }
-TazuTimer& TazuTimer::OnDelayComplete(Callback c) { _delayCompleteCallback = std::move(c); return *this; }
-TazuTimer& TazuTimer::OnComplete(Callback c) { _timerCompleteCallback = std::move(c); return *this; }
-TazuTimer& TazuTimer::OnRepeatStepComplete(Callback c) { _repeatStepCompleteCallback = std::move(c); return *this; }
-TazuTimer& TazuTimer::OnUpdate(Callback c) { _timerUpdateCallback = std::move(c); return *this; }
+void TazuTimer::SetUseIntervalRange(bool use) {
+    _useIntervalRange = use;
+}
+void TazuTimer::TakeRandomInterval() {
+    _interval = _intervalRange.RandomValueInRange();
+}
+TazuTimer& TazuTimer::SetTimeScaleIndependent(bool independent) {
+    _isTimeScaleIndependent = independent;
+    return *this;
+}
+TazuTimer& TazuTimer::SetRepeatCount(int repeatCount) {
+    _repeatCount = repeatCount;
+    return *this;
+}
+TazuTimer& TazuTimer::OnDelayComplete(Callback c) {
+    _delayCompleteCallback = std::move(c);
+    return *this;
+}
+TazuTimer& TazuTimer::OnComplete(Callback c) {
+    _timerCompleteCallback = std::move(c);
+    return *this;
+}
+TazuTimer& TazuTimer::OnRepeatStepComplete(Callback c) {
+    _repeatStepCompleteCallback = std::move(c);
+    return *this;
+}
+TazuTimer& TazuTimer::OnUpdate(Callback c) {
+    _timerUpdateCallback = std::move(c);
+    return *this;
+}
 TazuTimer& TazuTimer::SetOwner(const engine::Object* owner) {
     _owner = owner ? owner->Id() : engine::ObjectId{};
     return *this;
@@ -131,7 +162,8 @@ void TazuTimer::Register() {
     if (!updater) return;
     auto self = weak_from_this().lock();
     if (!self) {
-        engine::Log::Error("TazuTimer: a timer must be owned by a std::shared_ptr (TazuTimer::Create) to run");
+        engine::Log::Error(
+            "TazuTimer: a timer must be owned by a std::shared_ptr (TazuTimer::Create) to run");
         return;
     }
     updater->RegisterTimer(self);
@@ -158,7 +190,7 @@ bool TazuTimer::HandleDelayState(float deltaTime) {
     const float e = _elapsedTimeWithDelay;
     if (e < 0 || e > _delay) return false;
     const float next = e + deltaTime;
-    if (next >= 0 && next <= _delay) return true;  // still waiting
+    if (next >= 0 && next <= _delay) return true; // still waiting
     _isDelayCompleted = true;
     Call(_delayCompleteCallback);
     return true;
@@ -177,7 +209,7 @@ bool TazuTimer::HandleUpdateEvent(float deltaTime) {
 
 bool TazuTimer::HandleRepeat() {
     if (_currentRepeatCount != -1 && _currentRepeatCount <= 0) return false;
-    _elapsedTimeWithDelay -= _interval;  // the overshoot carries into the next cycle
+    _elapsedTimeWithDelay -= _interval; // the overshoot carries into the next cycle
     if (_currentRepeatCount > 0) --_currentRepeatCount;
     Call(_repeatStepCompleteCallback);
     if (_useIntervalRange) TakeRandomInterval();
@@ -194,14 +226,15 @@ void TazuTimer::HandleComplete() {
 
 namespace {
 // `keep` holds a shared timer alive in the routine's frame while it waits.
-engine::Coroutine WaitFor([[maybe_unused]] std::shared_ptr<TazuTimer> keep, const TazuTimer* timer, bool (*condition)(const TazuTimer&)) {
+engine::Coroutine WaitFor([[maybe_unused]] std::shared_ptr<TazuTimer> keep, const TazuTimer* timer,
+                          bool (*condition)(const TazuTimer&)) {
     for (;;) {
         const bool seen = condition(*timer);
         co_await engine::NextFrame();
         if (seen) co_return;
     }
 }
-}  // namespace
+} // namespace
 
 engine::Coroutine TazuTimer::WaitForDelayComplete() {
     return WaitFor(weak_from_this().lock(), this, [](const TazuTimer& t) { return t._isDelayCompleted; });
@@ -214,13 +247,19 @@ engine::Coroutine TazuTimer::WaitForComplete() {
 
 // ---------------------------------------------------------------- state
 
-float TazuTimer::ElapsedTimeWithDelay() const { return std::max(0.0f, _elapsedTimeWithDelay); }
-float TazuTimer::ElapsedTime() const { return std::max(0.0f, _elapsedTimeWithDelay - _delay); }
+float TazuTimer::ElapsedTimeWithDelay() const {
+    return std::max(0.0f, _elapsedTimeWithDelay);
+}
+float TazuTimer::ElapsedTime() const {
+    return std::max(0.0f, _elapsedTimeWithDelay - _delay);
+}
 float TazuTimer::NormalizedElapsedTime() const {
     if (_interval <= 0) return ElapsedTime() > 0 || _isCompleted ? 1.0f : 0.0f;
     return std::clamp(ElapsedTime() / _interval, 0.0f, 1.0f);
 }
-float TazuTimer::LeftTime() const { return _interval - ElapsedTime(); }
+float TazuTimer::LeftTime() const {
+    return _interval - ElapsedTime();
+}
 
 std::string TazuTimer::ToString() const {
     char number[32];
@@ -232,4 +271,4 @@ std::string TazuTimer::ToString() const {
            "  IsCompleted: " + (_isCompleted ? "True" : "False") + " ElapsedTime:" + elapsed;
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

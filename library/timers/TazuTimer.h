@@ -32,8 +32,8 @@ public:
     TazuTimer& operator=(const TazuTimer&) = delete;
 
     // ---- factories ----
-    static std::shared_ptr<TazuTimer> Create(float interval, float delay, int repeatCount = 0, bool autoStart = true,
-                                             float updateEventInterval = 0);
+    static std::shared_ptr<TazuTimer> Create(float interval, float delay, int repeatCount = 0,
+                                             bool autoStart = true, float updateEventInterval = 0);
     static std::shared_ptr<TazuTimer> Create(FloatRange intervalRange, float delay, int repeatCount = 0,
                                              bool autoStart = true, float updateEventInterval = 0);
     // Delay 0, repeat count 0, update interval 0; not started.
@@ -62,11 +62,11 @@ public:
     TazuTimer& SetOwner(const engine::Object* owner);
 
     // ---- control ----
-    TazuTimer& Start();    // not completed, not started: run, refill the repeat counter, register
-    TazuTimer& Pause();    // not completed, started: stop, unregister, keep progress
-    TazuTimer& Resume();   // not completed, not started: run again, keep progress and repeat counter
-    TazuTimer& Restart();  // always: back to zero, running
-    TazuTimer& Reset();    // always: back to zero, stopped
+    TazuTimer& Start();   // not completed, not started: run, refill the repeat counter, register
+    TazuTimer& Pause();   // not completed, started: stop, unregister, keep progress
+    TazuTimer& Resume();  // not completed, not started: run again, keep progress and repeat counter
+    TazuTimer& Restart(); // always: back to zero, running
+    TazuTimer& Reset();   // always: back to zero, stopped
 
     // One tick (called by the updater).
     void Update(float deltaTime);
@@ -80,7 +80,7 @@ public:
     float ElapsedTime() const;
     // ElapsedTime / Interval clamped to 0..1 (1 for a zero-length cycle once it is reached).
     float NormalizedElapsedTime() const;
-    float LeftTime() const;  // may go below 0 in the tick that overshoots
+    float LeftTime() const; // may go below 0 in the tick that overshoots
     float Interval() const { return _interval; }
     float Delay() const { return _delay; }
     bool IsStarted() const { return _isStarted; }
@@ -131,4 +131,4 @@ namespace Timers {
 using TazuLabs::TazuTimer;
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

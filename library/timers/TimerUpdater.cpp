@@ -39,7 +39,8 @@ void TimerUpdater::Update() {
 void TimerUpdater::HandleRemoveRequests() {
     if (_removeTimerRequests.empty()) return;
     for (const auto& request : _removeTimerRequests)
-        if (auto it = std::find(_timers.begin(), _timers.end(), request); it != _timers.end()) _timers.erase(it);
+        if (auto it = std::find(_timers.begin(), _timers.end(), request); it != _timers.end())
+            _timers.erase(it);
     _removeTimerRequests.clear();
 }
 
@@ -48,7 +49,7 @@ void TimerUpdater::UpdateTimers() {
     const float unscaled = engine::Time::UnscaledDeltaTime();
     // The count is fixed at the start; removals wait for the next frame, so every index stays valid.
     ListUtility::Iterate(_timers, [scaled, unscaled](const std::shared_ptr<TazuTimer>& entry) {
-        TazuTimer* timer = entry.get();  // the entry may move if a callback registers a timer
+        TazuTimer* timer = entry.get(); // the entry may move if a callback registers a timer
         timer->Update(timer->IsTimeScaleIndependent() ? unscaled : scaled);
     });
 }
@@ -60,7 +61,7 @@ TimerUpdater& TimerUpdater::EnsureInstance(engine::Scene& scene) {
 
 void StateManager::SwitchState(std::shared_ptr<IState> state) {
     _currentState = std::move(state);
-    if (auto current = _currentState) current->EnterState(*this);  // kept alive during the call
+    if (auto current = _currentState) current->EnterState(*this); // kept alive during the call
 }
 
 void StateManager::Start() {
@@ -75,10 +76,12 @@ void StateManager::OnCollisionEnter(const engine::Collision& collision) {
     if (auto current = _currentState) current->OnContactBegin(*this, collision);
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs
 
 void RegisterTimerComponents() {
     using engine::ComponentRegistry;
-    if (!ComponentRegistry::Find("TimerUpdater")) ComponentRegistry::Register<TazuLabs::TimerUpdater>("TimerUpdater");
-    if (!ComponentRegistry::Find("StateManager")) ComponentRegistry::Register<TazuLabs::StateManager>("StateManager");
+    if (!ComponentRegistry::Find("TimerUpdater"))
+        ComponentRegistry::Register<TazuLabs::TimerUpdater>("TimerUpdater");
+    if (!ComponentRegistry::Find("StateManager"))
+        ComponentRegistry::Register<TazuLabs::StateManager>("StateManager");
 }

@@ -42,7 +42,7 @@ namespace Timers {
 using TazuLabs::TimerUpdater;
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs
 
 // Registers TimerUpdater and StateManager with the component registry (call once at start-up).
 void RegisterTimerComponents();

@@ -14,17 +14,18 @@ engine::Tween AnimateNumber(engine::TweenManager& tweens, int startValue, int en
 }
 
 engine::Tween AnimateNumber(int startValue, int endValue, float duration, std::function<void(int)> callback) {
-    return AnimateNumber(engine::TweenManager::Current(), startValue, endValue, duration, std::move(callback));
+    return AnimateNumber(engine::TweenManager::Current(), startValue, endValue, duration,
+                         std::move(callback));
 }
 
 engine::Tween AnimateMove(engine::Transform& transform, const engine::Vector3& startValue,
                           const engine::Vector3& endValue, float duration, bool snapping) {
     engine::Transform* t = &transform;
     return engine::TweensOf(transform)
-        .To([startValue] { return startValue; }, [t](const engine::Vector3& p) { t->SetPosition(p); }, endValue,
-            duration)
+        .To([startValue] { return startValue; }, [t](const engine::Vector3& p) { t->SetPosition(p); },
+            endValue, duration)
         .SetSnapping(snapping)
         .SetTarget(t);
 }
 
-}  // namespace CustomTweenExtensions
+} // namespace CustomTweenExtensions

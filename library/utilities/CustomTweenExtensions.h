@@ -20,21 +20,22 @@
 namespace CustomTweenExtensions {
 
 namespace detail {
-template <class T>
-engine::TweenManager& ManagerFor(T& target) {
-    if constexpr (std::is_base_of_v<engine::Component, T>) return engine::TweenManager::Of(target.scene());
-    else return engine::TweenManager::Current();
+template <class T> engine::TweenManager& ManagerFor(T& target) {
+    if constexpr (std::is_base_of_v<engine::Component, T>)
+        return engine::TweenManager::Of(target.scene());
+    else
+        return engine::TweenManager::Current();
 }
-template <class T>
-std::string TextOf(const T& t) {
-    if constexpr (requires { t.GetText(); }) return std::string(t.GetText());
-    else return std::string(t.Text());
+template <class T> std::string TextOf(const T& t) {
+    if constexpr (requires { t.GetText(); })
+        return std::string(t.GetText());
+    else
+        return std::string(t.Text());
 }
-template <class T>
-void Target(engine::Tween& tween, T& target) {
+template <class T> void Target(engine::Tween& tween, T& target) {
     if constexpr (std::is_base_of_v<engine::Object, T>) tween.SetTarget(&target);
 }
-}  // namespace detail
+} // namespace detail
 
 // Integer from startValue to endValue, linear; the start is always startValue; every update calls
 // callback with the current integer (none when callback is empty).
@@ -53,9 +54,9 @@ engine::Tween AnimateNumberText(TextWidget& target, int startValue, int endValue
 
 // Reveals endValue character by character over the widget's current text.
 template <class TextWidget>
-engine::Tween AnimateText(TextWidget& target, std::string endValue, float duration, bool richTextEnabled = true,
-                          engine::ScrambleMode scrambleMode = engine::ScrambleMode::None,
-                          std::string scrambleChars = {}) {
+engine::Tween
+AnimateText(TextWidget& target, std::string endValue, float duration, bool richTextEnabled = true,
+            engine::ScrambleMode scrambleMode = engine::ScrambleMode::None, std::string scrambleChars = {}) {
     TextWidget* t = &target;
     engine::detail::TextOptions options{richTextEnabled, scrambleMode, std::move(scrambleChars)};
     engine::Tween tween = detail::ManagerFor(target).ToText(
@@ -77,10 +78,10 @@ engine::Tween AnimateLayerWeight(Animator& animator, int layerIndex, float targe
     Animator* a = &animator;
     const float initial = animator.GetLayerWeight(layerIndex);
     engine::Tween tween = detail::ManagerFor(animator).To(
-        [initial] { return initial; }, [a, layerIndex](float w) { a->SetLayerWeight(layerIndex, w); }, targetWeight,
-        duration);
+        [initial] { return initial; }, [a, layerIndex](float w) { a->SetLayerWeight(layerIndex, w); },
+        targetWeight, duration);
     detail::Target(tween, animator);
     return tween;
 }
 
-}  // namespace CustomTweenExtensions
+} // namespace CustomTweenExtensions

@@ -13,12 +13,16 @@ namespace TazuLabs::Tools::FieldInjection {
 
 // Where to search (a flag set).
 enum class From : int { Self = 1, Children = 2, Parent = 4, Root = 8, Scene = 16, Any = 32 };
-constexpr From operator|(From a, From b) { return static_cast<From>(static_cast<int>(a) | static_cast<int>(b)); }
-constexpr bool Has(From set, From flag) { return (static_cast<int>(set) & static_cast<int>(flag)) != 0; }
+constexpr From operator|(From a, From b) {
+    return static_cast<From>(static_cast<int>(a) | static_cast<int>(b));
+}
+constexpr bool Has(From set, From flag) {
+    return (static_cast<int>(set) & static_cast<int>(flag)) != 0;
+}
 
 struct InjectFieldAttribute {
     From from = From::Self;
-    bool activeFieldsOnly = false;  // false: deactivated objects are searched too
+    bool activeFieldsOnly = false; // false: deactivated objects are searched too
 };
 
 // The first T found, trying in order: the owner's object, its children, its parents, the root's
@@ -42,4 +46,4 @@ T* FindForInjection(const engine::Component& owner, const InjectFieldAttribute& 
     return nullptr;
 }
 
-}  // namespace TazuLabs::Tools::FieldInjection
+} // namespace TazuLabs::Tools::FieldInjection

@@ -20,18 +20,16 @@
 
 struct ListUtility {
     // ---- immediate walks ----
-    template <class List, class F>
-    static void Iterate(List& list, F&& callback) {
+    template <class List, class F> static void Iterate(List& list, F&& callback) {
         Iterate(list, 0, Count(list), std::forward<F>(callback));
     }
     // Indices startIndex .. startIndex + count - 1 (bound fixed at the call).
-    template <class List, class F>
-    static void Iterate(List& list, int startIndex, int count, F&& callback) {
+    template <class List, class F> static void Iterate(List& list, int startIndex, int count, F&& callback) {
         const int end = startIndex + count;
-        IterateBase(list, startIndex, count, 1, Indexed(list, std::forward<F>(callback)), [end](int i) { return i < end; });
+        IterateBase(list, startIndex, count, 1, Indexed(list, std::forward<F>(callback)),
+                    [end](int i) { return i < end; });
     }
-    template <class List, class F>
-    static void IterateBack(List& list, F&& callback) {
+    template <class List, class F> static void IterateBack(List& list, F&& callback) {
         const int count = Count(list);
         IterateBack(list, count - 1, count, std::forward<F>(callback));
     }
@@ -39,7 +37,8 @@ struct ListUtility {
     template <class List, class F>
     static void IterateBack(List& list, int startIndex, int count, F&& callback) {
         const int last = startIndex - count + 1;
-        IterateBase(list, startIndex, count, -1, Indexed(list, std::forward<F>(callback)), [last](int i) { return i >= last; });
+        IterateBase(list, startIndex, count, -1, Indexed(list, std::forward<F>(callback)),
+                    [last](int i) { return i >= last; });
     }
     // The common walk: nothing for an empty list; otherwise i = startIndex, step by `step` while
     // comparer(i) holds. `count` is only used by the callers' predicates. An empty callback is skipped.
@@ -81,7 +80,7 @@ struct ListUtility {
         using Item = std::decay_t<decltype(list[0])>;
         auto shared = std::make_shared<std::decay_t<F>>(std::forward<F>(iterationCallback));
         for (int i = startIndex; comparer(i); i += step) {
-            Item item = list[static_cast<std::size_t>(i)];  // captured now, delivered later
+            Item item = list[static_cast<std::size_t>(i)]; // captured now, delivered later
             sequence.AppendCallback([shared, item, i]() mutable { (*shared)(item, i); });
             if (interval > 0 && i != lastIndex) sequence.AppendInterval(interval);
         }
@@ -90,13 +89,11 @@ struct ListUtility {
 
     // ---- random ----
     // list[r], r in [0, count) from the engine random.
-    template <class List>
-    static auto& GetRandomValue(List& list) {
+    template <class List> static auto& GetRandomValue(List& list) {
         return list[static_cast<std::size_t>(engine::Random::Range(0, Count(list)))];
     }
     // Fisher-Yates from the end with the class's own clock-seeded generator.
-    template <class List>
-    static void Shuffle(List& list) {
+    template <class List> static void Shuffle(List& list) {
         int n = Count(list);
         while (n > 1) {
             const int k = Next(n);
@@ -109,25 +106,22 @@ struct ListUtility {
 
     // Uniform in [0, n) from the class's generator (seeded from the clock on first use).
     static int Next(int n) {
-        static std::mt19937 generator(static_cast<std::uint32_t>(
-            std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+        static std::mt19937 generator(
+            static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
         return std::uniform_int_distribution<int>(0, n - 1)(generator);
     }
 
-    template <class List>
-    static int Count(const List& list) {
-        return static_cast<int>(std::size(list));
-    }
+    template <class List> static int Count(const List& list) { return static_cast<int>(std::size(list)); }
 
 private:
-    template <class F>
-    static bool IsPresent(const F& f) {
-        if constexpr (std::is_constructible_v<bool, const F&>) return static_cast<bool>(f);
-        else return true;
+    template <class F> static bool IsPresent(const F& f) {
+        if constexpr (std::is_constructible_v<bool, const F&>)
+            return static_cast<bool>(f);
+        else
+            return true;
     }
     // Wraps an element-only callback into an indexed one.
-    template <class List, class F>
-    static auto Indexed(List& list, F&& callback) {
+    template <class List, class F> static auto Indexed(List& list, F&& callback) {
         using Item = decltype(list[0]);
         if constexpr (std::is_invocable_v<F&, Item, int>) {
             return std::forward<F>(callback);
@@ -140,8 +134,7 @@ private:
 struct ArrayExtensions {
     // Row by row: outer index over the rows, inner over each row's columns, both from 0 upward.
     // callback(item) or callback(item, row, column).
-    template <class Grid, class F>
-    static void IterateGrid(Grid& grid, F&& callback) {
+    template <class Grid, class F> static void IterateGrid(Grid& grid, F&& callback) {
         for (std::size_t r = 0; r < std::size(grid); ++r)
             for (std::size_t c = 0; c < std::size(grid[r]); ++c) {
                 if constexpr (std::is_invocable_v<F&, decltype(grid[r][c]), int, int>)
@@ -154,8 +147,7 @@ struct ArrayExtensions {
 
 struct EnumerableExtensions {
     // The element at a position drawn in [0, count) from the engine random (count walks the sequence).
-    template <class Range>
-    static auto GetRandomValue(const Range& range) {
+    template <class Range> static auto GetRandomValue(const Range& range) {
         const auto count = static_cast<int>(std::distance(std::begin(range), std::end(range)));
         auto it = std::begin(range);
         std::advance(it, engine::Random::Range(0, count));

@@ -10,14 +10,22 @@
 #include "platform/core/Time.h"
 
 namespace TazuLabs::Tools::TimeUtils {
-float ClampedUnscaledDeltaTime(float maxValue) { return std::min(engine::Time::UnscaledDeltaTime(), maxValue); }
-}  // namespace TazuLabs::Tools::TimeUtils
+float ClampedUnscaledDeltaTime(float maxValue) {
+    return std::min(engine::Time::UnscaledDeltaTime(), maxValue);
+}
+} // namespace TazuLabs::Tools::TimeUtils
 
 namespace TazuLabs::Tools::Extensions::NumberUtils {
 
-double Clamp(double value, double min, double max) { return value < min ? min : value > max ? max : value; }
-double Capture(double number) { return IsInfinity(number) ? std::numeric_limits<double>::max() : number; }
-bool IsInfinity(double number) { return std::isinf(number); }
+double Clamp(double value, double min, double max) {
+    return value < min ? min : value > max ? max : value;
+}
+double Capture(double number) {
+    return IsInfinity(number) ? std::numeric_limits<double>::max() : number;
+}
+bool IsInfinity(double number) {
+    return std::isinf(number);
+}
 
 std::string DToStr(double number) {
     if (std::isnan(number)) return "NaN";
@@ -43,7 +51,7 @@ double StrToD(std::string_view text) {
 
 std::string DToStrMinified(double number) {
     if (number >= 1000000) return LongInt::MinifyDouble(number);
-    const auto whole = static_cast<long long>(std::llround(number));  // halves away from zero
+    const auto whole = static_cast<long long>(std::llround(number)); // halves away from zero
     std::string digits = std::to_string(whole < 0 ? -whole : whole);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -57,7 +65,7 @@ float Remap(float value, float from1, float to1, float from2, float to2) {
     return (value - from1) / (to1 - from1) * (to2 - from2) + from2;
 }
 
-}  // namespace TazuLabs::Tools::Extensions::NumberUtils
+} // namespace TazuLabs::Tools::Extensions::NumberUtils
 
 namespace LongInt {
 
@@ -89,9 +97,11 @@ std::string Padded(long long value, int digits) {
     if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<std::size_t>(digits) - s.size(), '0');
     return s;
 }
-}  // namespace
+} // namespace
 
-int GetPower(int digitsCount, int length) { return length - Remainder(digitsCount, length); }
+int GetPower(int digitsCount, int length) {
+    return length - Remainder(digitsCount, length);
+}
 
 std::string MinifyWithDigitsCount(double value, int digitsCount) {
     const int length = GetLength(value);
@@ -99,17 +109,20 @@ std::string MinifyWithDigitsCount(double value, int digitsCount) {
     const int power = GetPower(digitsCount, length);
     const double scaled = value / std::pow(10.0, power);
     const auto whole = static_cast<long long>(scaled);
-    const int k = digitsCount - r;  // decimals left for the fraction
+    const int k = digitsCount - r; // decimals left for the fraction
     std::string text = std::to_string(whole);
     if (digitsCount < length && r != 0 && k > 0) {
         const double factor = std::pow(10.0, k);
-        const auto fraction = static_cast<long long>(scaled * factor) - whole * static_cast<long long>(factor);
+        const auto fraction =
+            static_cast<long long>(scaled * factor) - whole * static_cast<long long>(factor);
         text += "." + Padded(fraction, k == 2 ? 2 : 1);
     }
     return text + std::string(GetNumberName(length));
 }
 
-std::string MinifyDouble(double value) { return MinifyWithDigitsCount(value, 3); }
+std::string MinifyDouble(double value) {
+    return MinifyWithDigitsCount(value, 3);
+}
 
 std::string Minify6DigitsDouble(double value) {
     const int length = GetLength(value);
@@ -123,19 +136,23 @@ std::string Minify6DigitsDouble(double value) {
     return text + std::string(GetNumberName(length));
 }
 
-std::string MinifyDoubleDollar(double value) { return "$" + MinifyDouble(value); }
+std::string MinifyDoubleDollar(double value) {
+    return "$" + MinifyDouble(value);
+}
 
-}  // namespace LongInt
+} // namespace LongInt
 
 namespace LongMax {
 std::int64_t Max(std::span<const std::int64_t> numbers) {
     std::int64_t m = std::numeric_limits<std::int64_t>::min();
-    for (auto n : numbers) m = std::max(m, n);
+    for (auto n : numbers)
+        m = std::max(m, n);
     return m;
 }
 double Max(std::span<const double> numbers) {
     double m = -std::numeric_limits<double>::max();
-    for (auto n : numbers) m = std::max(m, n);
+    for (auto n : numbers)
+        m = std::max(m, n);
     return m;
 }
-}  // namespace LongMax
+} // namespace LongMax

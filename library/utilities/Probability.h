@@ -19,12 +19,12 @@ struct ProbabilityValidator {
     static float Validate(float probability) { return probability; }
 };
 
-template <class T>
-class ProbabilityPair {
+template <class T> class ProbabilityPair {
 public:
     ProbabilityPair() = default;
     ProbabilityPair(std::string name, T value, float probability)
-        : name(std::move(name)), _value(std::move(value)), _probability(ProbabilityValidator::Validate(probability)) {}
+        : name(std::move(name)), _value(std::move(value)),
+          _probability(ProbabilityValidator::Validate(probability)) {}
 
     const std::string& Name() const { return name; }
     const T& Value() const { return _value; }
@@ -32,26 +32,28 @@ public:
     void SetProbability(float probability) { _probability = ProbabilityValidator::Validate(probability); }
 
     // Equal when values and weights are equal.
-    bool operator==(const ProbabilityPair& o) const { return _value == o._value && _probability == o._probability; }
+    bool operator==(const ProbabilityPair& o) const {
+        return _value == o._value && _probability == o._probability;
+    }
     std::size_t Hash() const {
         const std::size_t a = std::hash<T>{}(_value), b = std::hash<float>{}(_probability);
         return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
     }
 
-    std::string name;  // display label only
+    std::string name; // display label only
 
 private:
     T _value{};
     float _probability = 0;
 };
 
-template <class T>
-class ProbabilityHelper {
+template <class T> class ProbabilityHelper {
 public:
     // Total of all weights (also kept in the cache of the last read).
     float Sum() const {
         float sum = 0;
-        for (const auto& p : _probabilityPairs) sum += ProbabilityValidator::Validate(p.Probability());
+        for (const auto& p : _probabilityPairs)
+            sum += ProbabilityValidator::Validate(p.Probability());
         _sum = sum;
         return sum;
     }
@@ -67,7 +69,9 @@ public:
     }
     static bool IsProbabilityMatching(float probability, float value) { return value < probability; }
 
-    void AddProbability(const T& value, float probability) { _probabilityPairs.emplace_back(std::string(), value, probability); }
+    void AddProbability(const T& value, float probability) {
+        _probabilityPairs.emplace_back(std::string(), value, probability);
+    }
     void AddProbability(const ProbabilityPair<T>& pair) {
         _probabilityPairs.push_back(pair);
         _probabilityPairs.back().SetProbability(pair.Probability());
@@ -80,13 +84,16 @@ public:
                            [&](const auto& p) { return p.Value() == value; });
     }
     // Weight of the first pair with this value; std::out_of_range when there is none.
-    float GetProbability(const T& value) const { return const_cast<ProbabilityHelper*>(this)->Find(value).Probability(); }
-    template <class F>
-    void Iterate(F&& action) const {
-        for (std::size_t i = 0; i < _probabilityPairs.size(); ++i) action(_probabilityPairs[i], static_cast<int>(i));
+    float GetProbability(const T& value) const {
+        return const_cast<ProbabilityHelper*>(this)->Find(value).Probability();
+    }
+    template <class F> void Iterate(F&& action) const {
+        for (std::size_t i = 0; i < _probabilityPairs.size(); ++i)
+            action(_probabilityPairs[i], static_cast<int>(i));
     }
     bool HasAnyProbability() const {
-        return std::any_of(_probabilityPairs.begin(), _probabilityPairs.end(), [](const auto& p) { return p.Probability() > 0; });
+        return std::any_of(_probabilityPairs.begin(), _probabilityPairs.end(),
+                           [](const auto& p) { return p.Probability() > 0; });
     }
 
     // One pair per pair of a, matched by position: weight a + (b - a) * clamp(t, 0, 1).
@@ -106,7 +113,8 @@ public:
         ProbabilityHelper out;
         for (std::size_t i = 0; i < a._probabilityPairs.size(); ++i) {
             const auto& pa = a._probabilityPairs[i];
-            out.AddProbability(pa.Value(), std::max(0.0f, pa.Probability() + b._probabilityPairs.at(i).Probability()));
+            out.AddProbability(pa.Value(),
+                               std::max(0.0f, pa.Probability() + b._probabilityPairs.at(i).Probability()));
         }
         return out;
     }
@@ -124,4 +132,4 @@ private:
     mutable float _sum = 0;
 };
 
-}  // namespace TazuLabs::Probability
+} // namespace TazuLabs::Probability

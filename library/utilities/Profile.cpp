@@ -10,7 +10,7 @@
 namespace {
 
 struct State {
-    std::vector<std::pair<std::string, Profile::ProfilePoint>> profiles;  // in first-use order
+    std::vector<std::pair<std::string, Profile::ProfilePoint>> profiles; // in first-use order
     Profile::TimePoint startTime = Profile::Clock::now();
     Profile::TimePoint syncTime{};
     std::optional<std::chrono::steady_clock::time_point> stopWatch;
@@ -34,16 +34,17 @@ std::string Fixed(double value, int decimals) {
     return buffer;
 }
 
-}  // namespace
+} // namespace
 
 Profile::TimePoint Profile::UtcNow() {
     State& s = S();
     const auto now = Clock::now();
-    if (!s.stopWatch || s.startTime + s.maxIdle < now) {  // resynchronise with the system clock
+    if (!s.stopWatch || s.startTime + s.maxIdle < now) { // resynchronise with the system clock
         s.syncTime = now;
         s.stopWatch = std::chrono::steady_clock::now();
     }
-    return s.syncTime + std::chrono::duration_cast<Clock::duration>(std::chrono::steady_clock::now() - *s.stopWatch);
+    return s.syncTime +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::steady_clock::now() - *s.stopWatch);
 }
 
 void Profile::StartProfile(std::string_view tag) {
@@ -73,16 +74,19 @@ void Profile::Reset() {
     S().startTime = Clock::now();
 }
 
-const Profile::ProfilePoint* Profile::Find(std::string_view tag) { return Lookup(tag); }
+const Profile::ProfilePoint* Profile::Find(std::string_view tag) {
+    return Lookup(tag);
+}
 
 std::string Profile::ResultsText() {
-    std::string text = "============================\n\t\t\t\tProfile results:\n============================\n";
+    std::string text =
+        "============================\n\t\t\t\tProfile results:\n============================\n";
     for (const auto& [tag, p] : S().profiles) {
         if (p.totalCalls <= 0) continue;
         const double total = p.totalTime.count();
         text += "\nProfile " + tag + " took " + Fixed(total, 9) + " seconds to complete over " +
-                std::to_string(p.totalCalls) + " iteration" + (p.totalCalls == 1 ? "" : "s") + ", averaging " +
-                Fixed(total / p.totalCalls, 9) + " seconds per call";
+                std::to_string(p.totalCalls) + " iteration" + (p.totalCalls == 1 ? "" : "s") +
+                ", averaging " + Fixed(total / p.totalCalls, 9) + " seconds per call";
     }
     const double runtime = Span(Clock::now() - S().startTime).count();
     text += "\n\n============================\n\t\tTotal runtime: " + Fixed(runtime, 3) +
@@ -90,4 +94,6 @@ std::string Profile::ResultsText() {
     return text;
 }
 
-void Profile::PrintResults() { engine::Log::Info(ResultsText()); }
+void Profile::PrintResults() {
+    engine::Log::Info(ResultsText());
+}

@@ -14,14 +14,16 @@ Quaternion Normalize4(const Quaternion& q) {
     return Quaternion(q.w / length, q.x / length, q.y / length, q.z / length);
 }
 constexpr float NoSpeedLimit = std::numeric_limits<float>::infinity();
-}  // namespace
+} // namespace
 
 Quaternion ShortestRotation(Quaternion to, Quaternion from) {
     if (glm::dot(to, from) < 0) from = Multiply(from, -1);
     return to * engine::Inverse(from);
 }
 
-Quaternion Multiply(const Quaternion& q, float s) { return Quaternion(q.w * s, q.x * s, q.y * s, q.z * s); }
+Quaternion Multiply(const Quaternion& q, float s) {
+    return Quaternion(q.w * s, q.x * s, q.y * s, q.z * s);
+}
 
 Quaternion AngVelToDeriv(const Quaternion& current, const Vector3& angVel) {
     const Quaternion spin(0, angVel.x, angVel.y, angVel.z);
@@ -43,9 +45,11 @@ Quaternion SmoothDamp(const Quaternion& rot, const Quaternion& target, Quaternio
     if (dt <= 0) return rot;
     const float s = glm::dot(rot, target) > 0 ? 1.0f : -1.0f;
     Quaternion r;
-    for (int k = 0; k < 4; ++k) r[k] = engine::SmoothDamp(rot[k], s * target[k], deriv[k], time, NoSpeedLimit, dt);
+    for (int k = 0; k < 4; ++k)
+        r[k] = engine::SmoothDamp(rot[k], s * target[k], deriv[k], time, NoSpeedLimit, dt);
     r = Normalize4(r);
-    for (int k = 0; k < 4; ++k) deriv[k] = (r[k] - rot[k]) / dt;
+    for (int k = 0; k < 4; ++k)
+        deriv[k] = (r[k] - rot[k]) / dt;
     return r;
 }
 
@@ -63,14 +67,15 @@ Vector3 SmoothDampEuler(const Vector3& current, const Vector3& target, Vector3& 
 
 Quaternion SmoothDampQuaternion(const Quaternion& current, const Quaternion& target, Vector3& velocity,
                                 float smoothTime) {
-    const Vector3 euler = SmoothDampEuler(engine::EulerAngles(current), engine::EulerAngles(target), velocity, smoothTime);
+    const Vector3 euler =
+        SmoothDampEuler(engine::EulerAngles(current), engine::EulerAngles(target), velocity, smoothTime);
     return engine::Euler(euler);
 }
 
-}  // namespace QuaternionUtil
+} // namespace QuaternionUtil
 
 namespace DampingOscillation {
 float Calculate(float t, float bOver2M, float omega, float fi0) {
     return std::pow(2.71828f, -t * bOver2M) * std::cos(t * omega + fi0);
 }
-}  // namespace DampingOscillation
+} // namespace DampingOscillation

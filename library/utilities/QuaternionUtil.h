@@ -24,26 +24,26 @@ Quaternion IntegrateRotation(const Quaternion& rotation, const Vector3& angularV
 // kept (instead of dividing by zero).
 Quaternion SmoothDamp(const Quaternion& rot, const Quaternion& target, Quaternion& deriv, float time);
 // Per-axis smoothing of Euler angles (degrees) along the shorter way round.
-Vector3 SmoothDampEuler(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime);
+Vector3 SmoothDampEuler(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
+                        float smoothTime);
 Quaternion SmoothDampQuaternion(const Quaternion& current, const Quaternion& target, Vector3& currentVelocity,
                                 float smoothTime);
 
-}  // namespace QuaternionUtil
+} // namespace QuaternionUtil
 
 namespace QuadraticLerp {
 // Bilinear interpolation over the quadrilateral a-b-c-d, u and v clamped to 0..1:
 // P = a + (b - a) u, Q = d + (c - d) u, result = P + (Q - P) v.
-template <class T>
-T Lerp(const T& a, const T& b, const T& c, const T& d, float u, float v) {
+template <class T> T Lerp(const T& a, const T& b, const T& c, const T& d, float u, float v) {
     u = engine::Clamp01(u);
     v = engine::Clamp01(v);
     const T p = a + (b - a) * u;
     const T q = d + (c - d) * u;
     return p + (q - p) * v;
 }
-}  // namespace QuadraticLerp
+} // namespace QuadraticLerp
 
 namespace DampingOscillation {
 // 2.71828^(-t * bOver2M) * cos(t * omega + fi0).
 float Calculate(float t, float bOver2M, float omega, float fi0);
-}  // namespace DampingOscillation
+} // namespace DampingOscillation

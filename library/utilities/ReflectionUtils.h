@@ -11,11 +11,9 @@
 namespace TazuLabs::Tools::Extensions::ReflectionUtils {
 
 namespace detail {
-template <template <class...> class Interface, class... A>
-std::true_type DerivesFrom(const Interface<A...>*);
-template <template <class...> class Interface>
-std::false_type DerivesFrom(...);
-}  // namespace detail
+template <template <class...> class Interface, class... A> std::true_type DerivesFrom(const Interface<A...>*);
+template <template <class...> class Interface> std::false_type DerivesFrom(...);
+} // namespace detail
 
 template <class T, template <class...> class Interface>
 inline constexpr bool ImplementsGenericInterface =
@@ -26,8 +24,10 @@ std::vector<Element*> ComponentToList(std::span<Source* const> components) {
     std::vector<Element*> out;
     out.reserve(components.size());
     for (Source* c : components) {
-        if constexpr (std::is_convertible_v<Source*, Element*>) out.push_back(c);
-        else out.push_back(dynamic_cast<Element*>(c));
+        if constexpr (std::is_convertible_v<Source*, Element*>)
+            out.push_back(c);
+        else
+            out.push_back(dynamic_cast<Element*>(c));
     }
     return out;
 }
@@ -36,4 +36,4 @@ std::vector<Element*> ComponentToList(const std::vector<Source*>& components) {
     return ComponentToList<Element>(std::span<Source* const>(components));
 }
 
-}  // namespace TazuLabs::Tools::Extensions::ReflectionUtils
+} // namespace TazuLabs::Tools::Extensions::ReflectionUtils

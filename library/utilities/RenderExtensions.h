@@ -15,7 +15,7 @@ inline void PlayDetached(engine::ParticleSystem& particle, float destroyDuration
     particle.Play();
     particle.scene().Destroy(&particle.gameObject(), destroyDuration);
 }
-}  // namespace ParticleExtension
+} // namespace ParticleExtension
 
 namespace MaterialExtension {
 // The colour with its alpha replaced.
@@ -24,5 +24,7 @@ inline engine::Color SetAlpha(engine::Color colour, float alpha) {
     return colour;
 }
 // Replaces the alpha of the material's main colour.
-inline void SetAlpha(engine::Material& material, float alpha) { material.SetColor(SetAlpha(material.GetColor(), alpha)); }
-}  // namespace MaterialExtension
+inline void SetAlpha(engine::Material& material, float alpha) {
+    material.SetColor(SetAlpha(material.GetColor(), alpha));
+}
+} // namespace MaterialExtension

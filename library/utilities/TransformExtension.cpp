@@ -7,7 +7,9 @@ namespace TransformExtension {
 using engine::GameObject;
 using engine::Transform;
 
-std::vector<Transform*> GetChildren(const Transform& transform) { return transform.Children(); }
+std::vector<Transform*> GetChildren(const Transform& transform) {
+    return transform.Children();
+}
 
 namespace {
 void Collect(const Transform& t, std::vector<Transform*>& out) {
@@ -16,7 +18,7 @@ void Collect(const Transform& t, std::vector<Transform*>& out) {
         Collect(*child, out);
     }
 }
-}  // namespace
+} // namespace
 
 std::vector<Transform*> GetChildrenRecursively(const Transform& transform) {
     std::vector<Transform*> out;
@@ -33,18 +35,28 @@ std::vector<Transform*> GetChildrenByTag(Transform& transform, std::string_view 
     return out;
 }
 
-std::vector<GameObject*> GetChildrenByTag(GameObject& gameObject, std::string_view tag, bool includeInactive) {
+std::vector<GameObject*> GetChildrenByTag(GameObject& gameObject, std::string_view tag,
+                                          bool includeInactive) {
     std::vector<GameObject*> out;
-    for (Transform* t : GetChildrenByTag(gameObject.transform(), tag, includeInactive)) out.push_back(&t->gameObject());
+    for (Transform* t : GetChildrenByTag(gameObject.transform(), tag, includeInactive))
+        out.push_back(&t->gameObject());
     return out;
 }
 
-float Distance(const GameObject& a, const GameObject& b) { return Distance(a.transform(), b.transform()); }
-float Distance(const Transform& a, const Transform& b) { return engine::Distance(a.Position(), b.Position()); }
-float Distance(const Transform& a, const engine::Vector3& point) { return engine::Distance(a.Position(), point); }
-void SetActive(Transform& transform, bool isActive) { transform.gameObject().SetActive(isActive); }
+float Distance(const GameObject& a, const GameObject& b) {
+    return Distance(a.transform(), b.transform());
+}
+float Distance(const Transform& a, const Transform& b) {
+    return engine::Distance(a.Position(), b.Position());
+}
+float Distance(const Transform& a, const engine::Vector3& point) {
+    return engine::Distance(a.Position(), point);
+}
+void SetActive(Transform& transform, bool isActive) {
+    transform.gameObject().SetActive(isActive);
+}
 
-}  // namespace TransformExtension
+} // namespace TransformExtension
 
 namespace TazuLabs::Tools::Extensions::TransformPositionExtension {
 
@@ -65,4 +77,4 @@ void AddLocalPosition(engine::Transform& t, Opt x, Opt y, Opt z) {
     t.SetLocalPosition(VectorExtensions::Add(p, x, y, z));
 }
 
-}  // namespace TazuLabs::Tools::Extensions::TransformPositionExtension
+} // namespace TazuLabs::Tools::Extensions::TransformPositionExtension

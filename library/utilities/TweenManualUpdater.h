@@ -14,8 +14,8 @@ public:
     void SetInterval(float seconds) { _interval = seconds; }
 
 private:
-    float _interval = 0.016f;  // seconds
-    float _deltaTime = 0;      // accumulated scaled time, seconds
+    float _interval = 0.016f; // seconds
+    float _deltaTime = 0;     // accumulated scaled time, seconds
 };
 
 // Registers the designer-placed components of the utilities library with the component registry.

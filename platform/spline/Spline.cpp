@@ -9,13 +9,15 @@
 namespace engine {
 
 SplinePath::SplinePath(std::vector<Vector3> points, bool closed, int resolution)
-    : _points(std::move(points)), _closed(closed && _points.size() > 2), _resolution(std::max(1, resolution)) {
+    : _points(std::move(points)), _closed(closed && _points.size() > 2),
+      _resolution(std::max(1, resolution)) {
     const int samples = SegmentCount() * _resolution;
     _lengths.assign(static_cast<std::size_t>(samples) + 1, 0.0f);
     Vector3 previous = Evaluate(0);
     for (int i = 1; i <= samples; ++i) {
         const Vector3 p = Evaluate(static_cast<float>(i) / static_cast<float>(_resolution));
-        _lengths[static_cast<std::size_t>(i)] = _lengths[static_cast<std::size_t>(i) - 1] + Distance(previous, p);
+        _lengths[static_cast<std::size_t>(i)] =
+            _lengths[static_cast<std::size_t>(i) - 1] + Distance(previous, p);
         previous = p;
     }
 }
@@ -36,13 +38,16 @@ Vector3 SplinePath::Evaluate(float u) const {
     const float f = u - static_cast<float>(i);
     const auto at = [&](int k) {
         if (_closed) return _points[static_cast<std::size_t>(((k % n) + n) % n)];
-        if (k < 0) return _points[0] * 2.0f - _points[1];  // mirrored ends keep the end tangents
-        if (k >= n) return _points[static_cast<std::size_t>(n - 1)] * 2.0f - _points[static_cast<std::size_t>(n - 2)];
+        if (k < 0) return _points[0] * 2.0f - _points[1]; // mirrored ends keep the end tangents
+        if (k >= n)
+            return _points[static_cast<std::size_t>(n - 1)] * 2.0f - _points[static_cast<std::size_t>(n - 2)];
         return _points[static_cast<std::size_t>(k)];
     };
     const Vector3 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
     // Centripetal knots: no cusps or overshoot loops where point spacing changes sharply.
-    const auto gap = [](const Vector3& a, const Vector3& b) { return std::max(std::sqrt(Distance(a, b)), 1e-4f); };
+    const auto gap = [](const Vector3& a, const Vector3& b) {
+        return std::max(std::sqrt(Distance(a, b)), 1e-4f);
+    };
     const float t0 = 0, t1 = t0 + gap(p0, p1), t2 = t1 + gap(p1, p2), t3 = t2 + gap(p2, p3);
     const float t = t1 + f * (t2 - t1);
     const auto mix = [t](const Vector3& a, const Vector3& b, float ta, float tb) {
@@ -66,13 +71,16 @@ float SplinePath::CurveParameterAt(float t) const {
 
 float SplinePath::ArcLengthAt(float u) const {
     if (_lengths.size() < 2 || Length() <= 0) return 0;
-    const float sample = std::clamp(u * static_cast<float>(_resolution), 0.0f, static_cast<float>(_lengths.size() - 1));
+    const float sample =
+        std::clamp(u * static_cast<float>(_resolution), 0.0f, static_cast<float>(_lengths.size() - 1));
     const auto i = std::min(static_cast<std::size_t>(sample), _lengths.size() - 2);
     const float f = sample - static_cast<float>(i);
     return (_lengths[i] + (_lengths[i + 1] - _lengths[i]) * f) / Length();
 }
 
-Vector3 SplinePath::PointAt(float t) const { return Evaluate(CurveParameterAt(t)); }
+Vector3 SplinePath::PointAt(float t) const {
+    return Evaluate(CurveParameterAt(t));
+}
 
 Vector3 SplinePath::TangentAt(float t) const {
     const float u = CurveParameterAt(t);
@@ -87,7 +95,8 @@ float SplinePath::ClosestParameter(const Vector3& point) const {
     int best = 0;
     float bestDistance = SqrMagnitude(Evaluate(0) - point);
     for (int i = 1; i <= samples; ++i) {
-        const float d = SqrMagnitude(Evaluate(static_cast<float>(i) / static_cast<float>(_resolution)) - point);
+        const float d =
+            SqrMagnitude(Evaluate(static_cast<float>(i) / static_cast<float>(_resolution)) - point);
         if (d < bestDistance) bestDistance = d, best = i;
     }
     const float step = 1.0f / static_cast<float>(_resolution);
@@ -125,13 +134,17 @@ const SplinePath& Spline::Path() {
     return _path;
 }
 
-Vector3 Spline::GetPoint(float t) { return transform().TransformPoint(Path().PointAt(t)); }
+Vector3 Spline::GetPoint(float t) {
+    return transform().TransformPoint(Path().PointAt(t));
+}
 
 float Spline::GetClosestParameter(const Vector3& worldPoint) {
     return Path().ClosestParameter(transform().InverseTransformPoint(worldPoint));
 }
 
-Vector3 Spline::GetClosestPoint(const Vector3& worldPoint) { return GetPoint(GetClosestParameter(worldPoint)); }
+Vector3 Spline::GetClosestPoint(const Vector3& worldPoint) {
+    return GetPoint(GetClosestParameter(worldPoint));
+}
 
 void Spline::VisitFields(FieldVisitor& v) {
     v.Field("_points", _points);
@@ -145,4 +158,4 @@ void RegisterSplineComponents() {
     if (!ComponentRegistry::Find("Spline")) ComponentRegistry::Register<Spline>("Spline");
 }
 
-}  // namespace engine
+} // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// Splines for camera flights: a smooth curve through control points (centripetal Catmull-Rom), evaluated by arc
-// length (0 = first point, 1 = last point) and searched for the point closest to a given point.
+// Splines for camera flights: a smooth curve through control points (centripetal Catmull-Rom), evaluated by
+// arc length (0 = first point, 1 = last point) and searched for the point closest to a given point.
 // SplinePath is a value type (thread-safe for concurrent reads); Spline is the scene component that
 // holds designer-set points in its object's local space. Units: world units.
 #include <vector>
@@ -32,12 +32,12 @@ private:
     int SegmentCount() const;
     Vector3 Evaluate(float curveParameter) const;  // 0 .. SegmentCount
     float CurveParameterAt(float t) const;         // arc length -> curve parameter
-    float ArcLengthAt(float curveParameter) const;  // curve parameter -> normalised arc length
+    float ArcLengthAt(float curveParameter) const; // curve parameter -> normalised arc length
 
     std::vector<Vector3> _points;
     bool _closed = false;
     int _resolution = 24;
-    std::vector<float> _lengths;  // cumulative length at each table sample
+    std::vector<float> _lengths; // cumulative length at each table sample
 };
 
 // A spline placed in the scene: points in the object's local space (designer field "_points"),
@@ -67,4 +67,4 @@ private:
 // Registers Spline with the component registry (call once at start-up).
 void RegisterSplineComponents();
 
-}  // namespace engine
+} // namespace engine

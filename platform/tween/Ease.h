@@ -9,18 +9,38 @@
 namespace engine {
 
 enum class Ease : unsigned char {
-    Unset,  // "use the library-wide default" (TweenManager::DefaultEase)
+    Unset, // "use the library-wide default" (TweenManager::DefaultEase)
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InElastic, OutElastic, InOutElastic,
-    InBack, OutBack, InOutBack,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 // Overshoot of the Back equations (about 10 % past the end).
@@ -32,8 +52,7 @@ inline constexpr float DefaultOvershoot = 1.70158f;
 float Evaluate(Ease ease, float t, float overshootOrAmplitude = DefaultOvershoot, float period = 0);
 
 // Designer names (assets and the debug overlay use these): "Linear", "InSine", ..., "InOutBounce".
-template <>
-struct EnumNames<Ease> {
+template <> struct EnumNames<Ease> {
     static constexpr std::array entries{
         EnumEntry{static_cast<int>(Ease::Unset), "Unset"},
         EnumEntry{static_cast<int>(Ease::Linear), "Linear"},
@@ -70,4 +89,4 @@ struct EnumNames<Ease> {
     };
 };
 
-}  // namespace engine
+} // namespace engine

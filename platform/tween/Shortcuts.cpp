@@ -22,9 +22,11 @@ struct LookAtOps final : detail::ValueOps<Quaternion> {
     void Apply(float p, bool snapping) override { transform->SetRotation(At(p, snapping)); }
 };
 
-}  // namespace
+} // namespace
 
-TweenManager& TweensOf(const Transform& transform) { return TweenManager::Of(transform.gameObject().scene()); }
+TweenManager& TweensOf(const Transform& transform) {
+    return TweenManager::Of(transform.gameObject().scene());
+}
 
 Tween TweenMove(Transform& transform, const Vector3& worldEnd, float duration) {
     Transform* t = &transform;
@@ -58,15 +60,16 @@ Tween TweenMoveAxis(Transform& transform, int axisIndex, float worldEnd, float d
 Tween TweenRotate(Transform& transform, const Quaternion& worldEnd, float duration) {
     Transform* t = &transform;
     return TweensOf(transform)
-        .To([t] { return t->Rotation(); }, [t](const Quaternion& q) { t->SetRotation(q); }, worldEnd, duration)
+        .To([t] { return t->Rotation(); }, [t](const Quaternion& q) { t->SetRotation(q); }, worldEnd,
+            duration)
         .SetTarget(t);
 }
 
 Tween TweenRotateLocal(Transform& transform, const Quaternion& localEnd, float duration) {
     Transform* t = &transform;
     return TweensOf(transform)
-        .To([t] { return t->LocalRotation(); }, [t](const Quaternion& q) { t->SetLocalRotation(q); }, localEnd,
-            duration)
+        .To([t] { return t->LocalRotation(); }, [t](const Quaternion& q) { t->SetLocalRotation(q); },
+            localEnd, duration)
         .SetTarget(t);
 }
 
@@ -77,7 +80,8 @@ Tween TweenLookAt(Transform& transform, const Vector3& worldPoint, float duratio
 Tween TweenScale(Transform& transform, const Vector3& localEnd, float duration) {
     Transform* t = &transform;
     return TweensOf(transform)
-        .To([t] { return t->LocalScale(); }, [t](const Vector3& v) { t->SetLocalScale(v); }, localEnd, duration)
+        .To([t] { return t->LocalScale(); }, [t](const Vector3& v) { t->SetLocalScale(v); }, localEnd,
+            duration)
         .SetTarget(t);
 }
 
@@ -85,7 +89,8 @@ Tween TweenScale(Transform& transform, float uniformEnd, float duration) {
     return TweenScale(transform, Vector3(uniformEnd), duration);
 }
 
-Tween TweenFloat(TweenManager& tweens, float from, float to, float duration, std::function<void(float)> onValue) {
+Tween TweenFloat(TweenManager& tweens, float from, float to, float duration,
+                 std::function<void(float)> onValue) {
     return tweens.To([from] { return from; },
                      [fn = std::move(onValue)](float v) {
                          if (fn) fn(v);
@@ -93,4 +98,4 @@ Tween TweenFloat(TweenManager& tweens, float from, float to, float duration, std
                      to, duration);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -25,11 +25,13 @@ Tween TweenRotate(Transform& transform, const Quaternion& worldEnd, float durati
 Tween TweenRotateLocal(Transform& transform, const Quaternion& localEnd, float duration);
 // Turns the transform, when the tween starts, to look at `worldPoint` with `up` as up (the world up by
 // default); the end rotation is fixed at the start.
-Tween TweenLookAt(Transform& transform, const Vector3& worldPoint, float duration, const Vector3& up = axis::Up);
+Tween TweenLookAt(Transform& transform, const Vector3& worldPoint, float duration,
+                  const Vector3& up = axis::Up);
 Tween TweenScale(Transform& transform, const Vector3& localEnd, float duration);
 Tween TweenScale(Transform& transform, float uniformEnd, float duration);
 
 // ---- any value (no target unless set) ----
-Tween TweenFloat(TweenManager& tweens, float from, float to, float duration, std::function<void(float)> onValue);
+Tween TweenFloat(TweenManager& tweens, float from, float to, float duration,
+                 std::function<void(float)> onValue);
 
-}  // namespace engine
+} // namespace engine

@@ -11,8 +11,10 @@
 namespace engine {
 
 namespace {
-TweenManager& TweensFor(Component& c) { return TweenManager::Of(c.scene()); }
-}  // namespace
+TweenManager& TweensFor(Component& c) {
+    return TweenManager::Of(c.scene());
+}
+} // namespace
 
 Tween TweenMove(Rigidbody& body, const Vector3& worldEnd, float duration) {
     Rigidbody* b = &body;
@@ -24,8 +26,8 @@ Tween TweenMove(Rigidbody& body, const Vector3& worldEnd, float duration) {
 Tween TweenColor(Renderer& renderer, const Color& end, float duration) {
     Renderer* r = &renderer;
     return TweensFor(renderer)
-        .To([r] { return r->GetMaterial().GetColor(); }, [r](const Color& c) { r->GetMaterial().SetColor(c); }, end,
-            duration)
+        .To([r] { return r->GetMaterial().GetColor(); },
+            [r](const Color& c) { r->GetMaterial().SetColor(c); }, end, duration)
         .SetTarget(r);
 }
 
@@ -87,7 +89,9 @@ Tween TweenColor(Graphic& graphic, const Color& end, float duration) {
 
 Tween TweenFade(Graphic& graphic, float alpha, float duration) {
     Graphic* g = &graphic;
-    return TweensFor(graphic).To([g] { return g->Alpha(); }, [g](float a) { g->SetAlpha(a); }, alpha, duration).SetTarget(g);
+    return TweensFor(graphic)
+        .To([g] { return g->Alpha(); }, [g](float a) { g->SetAlpha(a); }, alpha, duration)
+        .SetTarget(g);
 }
 
 Tween TweenFillAmount(Image& image, float end, float duration) {
@@ -99,7 +103,9 @@ Tween TweenFillAmount(Image& image, float end, float duration) {
 
 Tween TweenValue(Slider& slider, float end, float duration) {
     Slider* s = &slider;
-    return TweensFor(slider).To([s] { return s->Value(); }, [s](float v) { s->SetValue(v); }, end, duration).SetTarget(s);
+    return TweensFor(slider)
+        .To([s] { return s->Value(); }, [s](float v) { s->SetValue(v); }, end, duration)
+        .SetTarget(s);
 }
 
 Tween TweenText(Text& text, std::string end, float duration, bool richText, ScrambleMode scramble,
@@ -107,15 +113,16 @@ Tween TweenText(Text& text, std::string end, float duration, bool richText, Scra
     Text* t = &text;
     detail::TextOptions options{richText, scramble, std::move(scrambleChars)};
     return TweensFor(text)
-        .ToText([t] { return t->GetText(); }, [t](const std::string& s) { t->SetText(s); }, std::move(end), duration,
-                std::move(options))
+        .ToText([t] { return t->GetText(); }, [t](const std::string& s) { t->SetText(s); }, std::move(end),
+                duration, std::move(options))
         .SetTarget(t);
 }
 
 Tween TweenAnchorPos(RectTransform& rect, const Vector2& end, float duration) {
     RectTransform* r = &rect;
     return TweensFor(rect)
-        .To([r] { return r->AnchoredPosition(); }, [r](const Vector2& p) { r->SetAnchoredPosition(p); }, end, duration)
+        .To([r] { return r->AnchoredPosition(); }, [r](const Vector2& p) { r->SetAnchoredPosition(p); }, end,
+            duration)
         .SetTarget(r);
 }
 
@@ -123,7 +130,10 @@ Tween TweenAnchorPosX(RectTransform& rect, float end, float duration) {
     RectTransform* r = &rect;
     return TweensFor(rect)
         .To([r] { return r->AnchoredPosition().x; },
-            [r](float x) { r->SetAnchoredPosition({x, r->AnchoredPosition().y}); }, end, duration)
+            [r](float x) {
+                r->SetAnchoredPosition({x, r->AnchoredPosition().y});
+            },
+            end, duration)
         .SetTarget(r);
 }
 
@@ -131,7 +141,10 @@ Tween TweenAnchorPosY(RectTransform& rect, float end, float duration) {
     RectTransform* r = &rect;
     return TweensFor(rect)
         .To([r] { return r->AnchoredPosition().y; },
-            [r](float y) { r->SetAnchoredPosition({r->AnchoredPosition().x, y}); }, end, duration)
+            [r](float y) {
+                r->SetAnchoredPosition({r->AnchoredPosition().x, y});
+            },
+            end, duration)
         .SetTarget(r);
 }
 
@@ -143,4 +156,4 @@ Tween TweenLayerWeight(Animator& animator, int layerIndex, float end, float dura
         .SetTarget(a);
 }
 
-}  // namespace engine
+} // namespace engine

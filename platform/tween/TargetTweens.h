@@ -26,9 +26,9 @@ class Animator;
 Tween TweenMove(Rigidbody& body, const Vector3& worldEnd, float duration);
 
 // ---- renderer materials (the renderer's own material copy) ----
-Tween TweenColor(Renderer& renderer, const Color& end, float duration);  // main colour "_Color"
+Tween TweenColor(Renderer& renderer, const Color& end, float duration); // main colour "_Color"
 Tween TweenColor(Renderer& renderer, std::string property, const Color& end, float duration);
-Tween TweenFade(Renderer& renderer, float alpha, float duration);  // alpha of the main colour
+Tween TweenFade(Renderer& renderer, float alpha, float duration); // alpha of the main colour
 Tween TweenFloat(Renderer& renderer, std::string property, float end, float duration);
 // Sprites carry their own colour.
 Tween TweenColor(SpriteRenderer& sprite, const Color& end, float duration);
@@ -36,7 +36,7 @@ Tween TweenFade(SpriteRenderer& sprite, float alpha, float duration);
 
 // ---- user interface ----
 Tween TweenColor(Graphic& graphic, const Color& end, float duration);
-Tween TweenFade(Graphic& graphic, float alpha, float duration);  // images, texts
+Tween TweenFade(Graphic& graphic, float alpha, float duration); // images, texts
 Tween TweenFillAmount(Image& image, float end, float duration);
 // Sets the slider's value on every update (raising its OnValueChanged like a drag would).
 Tween TweenValue(Slider& slider, float end, float duration);
@@ -50,4 +50,4 @@ Tween TweenAnchorPosY(RectTransform& rect, float end, float duration);
 // ---- animator ----
 Tween TweenLayerWeight(Animator& animator, int layerIndex, float end, float duration);
 
-}  // namespace engine
+} // namespace engine

@@ -18,7 +18,7 @@ std::size_t CodepointLength(unsigned char lead) {
     if ((lead >> 5) == 0x6) return 2;
     if ((lead >> 4) == 0xE) return 3;
     if ((lead >> 3) == 0x1E) return 4;
-    return 1;  // stray continuation byte: keep it as one unit
+    return 1; // stray continuation byte: keep it as one unit
 }
 
 // Splits text into markup tags (when rich) and single characters (UTF-8 code points).
@@ -33,7 +33,8 @@ std::vector<Token> Tokenize(std::string_view text, bool rich) {
                 continue;
             }
         }
-        const std::size_t len = std::min(CodepointLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::size_t len =
+            std::min(CodepointLength(static_cast<unsigned char>(text[i])), text.size() - i);
         out.push_back({i, len, false});
         i += len;
     }
@@ -42,23 +43,30 @@ std::vector<Token> Tokenize(std::string_view text, bool rich) {
 
 std::string_view ScrambleSet(const TextOptions& o) {
     switch (o.scramble) {
-        case ScrambleMode::All: return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        case ScrambleMode::Uppercase: return "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        case ScrambleMode::Lowercase: return "abcdefghijklmnopqrstuvwxyz";
-        case ScrambleMode::Numerals: return "0123456789";
-        case ScrambleMode::Custom: return o.scrambleChars;
-        case ScrambleMode::None: break;
+    case ScrambleMode::All:
+        return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    case ScrambleMode::Uppercase:
+        return "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    case ScrambleMode::Lowercase:
+        return "abcdefghijklmnopqrstuvwxyz";
+    case ScrambleMode::Numerals:
+        return "0123456789";
+    case ScrambleMode::Custom:
+        return o.scrambleChars;
+    case ScrambleMode::None:
+        break;
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string RevealText(const std::string& from, const std::string& to, float p, const TextOptions& options,
                        std::uint32_t (*random)(void*), void* randomState) {
     const auto toTokens = Tokenize(to, options.richText);
     std::size_t visible = 0;
-    for (const auto& t : toTokens) visible += !t.tag;
+    for (const auto& t : toTokens)
+        visible += !t.tag;
     const double exact = std::clamp(static_cast<double>(p), 0.0, 1.0) * static_cast<double>(visible);
     const auto shown = std::min(visible, static_cast<std::size_t>(std::floor(exact + 1e-4)));
 
@@ -72,10 +80,10 @@ std::string RevealText(const std::string& from, const std::string& to, float p, 
 
     std::string out;
     out.reserve(std::max(to.size(), from.size()));
-    std::size_t index = 0;  // visible characters of `to` seen so far
+    std::size_t index = 0; // visible characters of `to` seen so far
     for (const auto& t : toTokens) {
         if (t.tag) {
-            out.append(to, t.pos, t.len);  // markup is never cut
+            out.append(to, t.pos, t.len); // markup is never cut
             continue;
         }
         if (index < shown) {
@@ -88,9 +96,9 @@ std::string RevealText(const std::string& from, const std::string& to, float p, 
         }
         ++index;
     }
-    for (std::size_t i = std::max(index, shown); i < fromChars.size(); ++i)  // the old text's longer tail
+    for (std::size_t i = std::max(index, shown); i < fromChars.size(); ++i) // the old text's longer tail
         out.append(from, fromChars[i].pos, fromChars[i].len);
     return out;
 }
 
-}  // namespace engine::detail
+} // namespace engine::detail

@@ -49,15 +49,15 @@ class Sequence;
 namespace detail {
 
 struct TweenRef {
-    std::uint32_t manager = 0;  // 0 = null
+    std::uint32_t manager = 0; // 0 = null
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
 };
 
 // Start information a value plugin receives when its tween starts.
 struct TweenStart {
-    bool relative = false;  // end = start + end
-    bool fixed = false;     // start and end were set by ChangeValues: do not read the getter
+    bool relative = false; // end = start + end
+    bool fixed = false;    // start and end were set by ChangeValues: do not read the getter
 };
 
 // Type-erased value plugin stored inside the tween (no allocation when it fits).
@@ -71,22 +71,19 @@ struct TweenOps {
     virtual void Apply(float p, bool snapping) = 0;
 };
 
-template <class T>
-struct ValueTraits {
+template <class T> struct ValueTraits {
     static T Lerp(const T& a, const T& b, float p) { return a + (b - a) * p; }
     static T Add(const T& a, const T& b) { return a + b; }
     static float Distance(const T& a, const T& b) { return glm::length(b - a); }
     static T Snap(const T& v) { return glm::round(v); }
 };
-template <>
-struct ValueTraits<float> {
+template <> struct ValueTraits<float> {
     static float Lerp(float a, float b, float p) { return a + (b - a) * p; }
     static float Add(float a, float b) { return a + b; }
     static float Distance(float a, float b) { return std::fabs(b - a); }
     static float Snap(float v) { return std::round(v); }
 };
-template <>
-struct ValueTraits<int> {
+template <> struct ValueTraits<int> {
     static int Lerp(int a, int b, float p) {
         return static_cast<int>(std::lround(static_cast<double>(a) + (static_cast<double>(b) - a) * p));
     }
@@ -94,15 +91,15 @@ struct ValueTraits<int> {
     static float Distance(int a, int b) { return std::fabs(static_cast<float>(b) - static_cast<float>(a)); }
     static int Snap(int v) { return v; }
 };
-template <>
-struct ValueTraits<Quaternion> {
-    static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float p) { return SlerpUnclamped(a, b, p); }
-    static Quaternion Add(const Quaternion& a, const Quaternion& b) { return b * a; }  // b applied after a
+template <> struct ValueTraits<Quaternion> {
+    static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float p) {
+        return SlerpUnclamped(a, b, p);
+    }
+    static Quaternion Add(const Quaternion& a, const Quaternion& b) { return b * a; } // b applied after a
     static float Distance(const Quaternion& a, const Quaternion& b) { return Angle(a, b); }
     static Quaternion Snap(const Quaternion& v) { return v; }
 };
-template <>
-struct ValueTraits<Color> {
+template <> struct ValueTraits<Color> {
     static Color Lerp(const Color& a, const Color& b, float p) { return LerpUnclamped(a, b, p); }
     static Color Add(const Color& a, const Color& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
     static float Distance(const Color& a, const Color& b) {
@@ -113,8 +110,7 @@ struct ValueTraits<Color> {
 
 // Start and end of a value tween (before the start, `end` holds the end as given; a relative tween
 // adds the start to it when it starts). ChangeValues reaches them through this type.
-template <class T>
-struct ValueOps : TweenOps {
+template <class T> struct ValueOps : TweenOps {
     T start{}, end{};
     T At(float p, bool snapping) const {
         T v = ValueTraits<T>::Lerp(start, end, p);
@@ -129,20 +125,21 @@ struct ValueOps : TweenOps {
     }
 };
 
-template <class T, class G, class S>
-struct GetSetOps final : ValueOps<T> {
+template <class T, class G, class S> struct GetSetOps final : ValueOps<T> {
     G get;
     S set;
     GetSetOps(G g, S s, const T& endValue) : get(std::move(g)), set(std::move(s)) { this->end = endValue; }
-    float Start(const TweenStart& s) override { return this->Begin(s.fixed ? this->start : static_cast<T>(get()), s); }
+    float Start(const TweenStart& s) override {
+        return this->Begin(s.fixed ? this->start : static_cast<T>(get()), s);
+    }
     void Apply(float p, bool snapping) override { set(this->At(p, snapping)); }
 };
 
 // Options of a text tween.
 struct TextOptions {
-    bool richText = true;        // markup tags (<b>, <color=#f00>, ...) are copied whole, never revealed
+    bool richText = true; // markup tags (<b>, <color=#f00>, ...) are copied whole, never revealed
     ScrambleMode scramble = ScrambleMode::None;
-    std::string scrambleChars;  // for ScrambleMode::Custom
+    std::string scrambleChars; // for ScrambleMode::Custom
 };
 
 // The text shown at progress p when `to` replaces `from` character by character (UTF-8 aware).
@@ -150,19 +147,18 @@ struct TextOptions {
 std::string RevealText(const std::string& from, const std::string& to, float p, const TextOptions& options,
                        std::uint32_t (*random)(void*), void* randomState);
 
-}  // namespace detail
+} // namespace detail
 
 // Handle operations shared by Tween and Sequence. Every setter returns the handle for chaining.
-template <class Self>
-class TweenApi {
+template <class Self> class TweenApi {
 public:
     // Exists and has not been killed (a completed tween with auto-kill off is still active).
     bool IsActive() const;
-    bool IsPlaying() const;  // active, started or waiting its delay, not paused, not complete
+    bool IsPlaying() const; // active, started or waiting its delay, not paused, not complete
     bool IsComplete() const;
     // Whole length without the delay (endless loops: infinity), seconds.
     float Duration(bool includeLoops = true) const;
-    float Elapsed() const;  // seconds played since the delay ended, loops included
+    float Elapsed() const; // seconds played since the delay ended, loops included
     int CompletedLoops() const;
 
     Self& SetEase(Ease ease, float overshootOrAmplitude = DefaultOvershoot, float period = 0);
@@ -171,31 +167,30 @@ public:
     Self& SetLoops(int loops, LoopType type = LoopType::Restart);
     // The duration given becomes a speed (units, or degrees for rotations, per second).
     Self& SetSpeedBased(bool speedBased = true);
-    Self& SetRelative(bool relative = true);  // end value = start value + end value
-    Self& SetSnapping(bool snapping = true);  // round values to whole units
-    Self& SetIgnoreTimeScale(bool ignore = true);  // advance by real time
+    Self& SetRelative(bool relative = true);      // end value = start value + end value
+    Self& SetSnapping(bool snapping = true);      // round values to whole units
+    Self& SetIgnoreTimeScale(bool ignore = true); // advance by real time
     Self& SetManualUpdate(bool manual = true);    // advance only through TweenManager::ManualUpdate
     Self& SetTimeScale(float scale);              // this tween's own speed factor
     Self& SetAutoKill(bool autoKill);             // false: stays alive after completing (Restart)
     Self& SetTarget(const Object* target);        // absent target -> the tween stops
     Self& SetTarget(ObjectId target);
 
-    Self& OnStart(std::function<void()> callback);         // when its delay ends (once)
-    Self& OnUpdate(std::function<void()> callback);        // after every value write
-    Self& OnStepComplete(std::function<void()> callback);  // at the end of every loop
-    Self& OnComplete(std::function<void()> callback);      // when it reaches its end
-    Self& OnKill(std::function<void()> callback);          // when it dies, however
+    Self& OnStart(std::function<void()> callback);        // when its delay ends (once)
+    Self& OnUpdate(std::function<void()> callback);       // after every value write
+    Self& OnStepComplete(std::function<void()> callback); // at the end of every loop
+    Self& OnComplete(std::function<void()> callback);     // when it reaches its end
+    Self& OnKill(std::function<void()> callback);         // when it dies, however
 
     void Kill(bool complete = false);
-    void Complete();  // jumps to the end (endless: the end of the current loop) with its callbacks
+    void Complete(); // jumps to the end (endless: the end of the current loop) with its callbacks
     void Pause();
     void Play();
     void Restart(bool includeDelay = true);
 
     // Replaces start and end (and the duration when >= 0) of a value tween of type T; false when the
     // tween is dead or animates another type. Call Restart to play it again.
-    template <class T>
-    bool ChangeValues(const T& start, const T& end, float duration = -1);
+    template <class T> bool ChangeValues(const T& start, const T& end, float duration = -1);
 
     explicit operator bool() const { return IsActive(); }
     const detail::TweenRef& Ref() const { return _ref; }
@@ -228,7 +223,7 @@ public:
     Sequence& Join(const Tween& tween);
     Sequence& Insert(float atSeconds, const Tween& tween);
     Sequence& AppendInterval(float seconds);
-    Sequence& PrependInterval(float seconds);  // shifts everything already placed
+    Sequence& PrependInterval(float seconds); // shifts everything already placed
     Sequence& AppendCallback(std::function<void()> callback);
     Sequence& InsertCallback(float atSeconds, std::function<void()> callback);
 };
@@ -257,14 +252,12 @@ public:
     static void SetDefaultEase(Ease ease);
 
     // ---- builders ----
-    template <class T, class G, class S>
-    Tween To(G getter, S setter, const T& end, float duration) {
+    template <class T, class G, class S> Tween To(G getter, S setter, const T& end, float duration) {
         using Ops = detail::GetSetOps<T, std::decay_t<G>, std::decay_t<S>>;
         return Create<Ops>(duration, std::move(getter), std::move(setter), end);
     }
     // A tween whose value plugin is given (text, look-at and other custom plugins).
-    template <class Ops, class... A>
-    Tween Create(float duration, A&&... args) {
+    template <class Ops, class... A> Tween Create(float duration, A&&... args) {
         std::uint32_t index = 0;
         void* storage = Allocate(sizeof(Ops), alignof(Ops), index);
         detail::TweenOps* ops = new (storage) Ops(std::forward<A>(args)...);
@@ -280,9 +273,11 @@ public:
     // ---- control ----
     // Kills every tween (nested ones included) whose target is `target`; returns how many.
     int KillTweensOf(ObjectId target, bool complete = false);
-    int KillTweensOf(const Object& target, bool complete = false) { return KillTweensOf(target.Id(), complete); }
+    int KillTweensOf(const Object& target, bool complete = false) {
+        return KillTweensOf(target.Id(), complete);
+    }
     void KillAll();
-    int ActiveCount() const;  // live top-level tweens and sequences
+    int ActiveCount() const; // live top-level tweens and sequences
 
     // Advances tweens on the scaled and real-time clocks (the frame hook calls this).
     void Update(float scaledDelta, float unscaledDelta);
@@ -326,12 +321,12 @@ private:
     Scene::HookId _hook = 0;
     std::vector<std::unique_ptr<Chunk>> _chunks;
     std::vector<std::uint32_t> _free;
-    std::vector<std::uint32_t> _active;   // top-level tweens in creation order
-    std::vector<std::uint32_t> _killed;   // released after the walk
-    std::uint32_t _count = 0;             // slots in use or ever made
+    std::vector<std::uint32_t> _active; // top-level tweens in creation order
+    std::vector<std::uint32_t> _killed; // released after the walk
+    std::uint32_t _count = 0;           // slots in use or ever made
     int _walking = 0;
     bool _activeDirty = false;
-    std::uint32_t _random = 0x9e3779b9u;  // scramble characters (not the engine's random)
+    std::uint32_t _random = 0x9e3779b9u; // scramble characters (not the engine's random)
 
     static std::uint32_t NextRandom(void* state);
 };
@@ -360,36 +355,109 @@ void TweenRestart(const TweenRef& r, bool includeDelay);
 TweenOps* TweenOpsOf(const TweenRef& r);
 void TweenSetDuration(const TweenRef& r, float duration);
 void TweenSetFixedValues(const TweenRef& r);
-}  // namespace detail
+} // namespace detail
 
-template <class S> bool TweenApi<S>::IsActive() const { return detail::TweenIsActive(_ref); }
-template <class S> bool TweenApi<S>::IsPlaying() const { return detail::TweenIsPlaying(_ref); }
-template <class S> bool TweenApi<S>::IsComplete() const { return detail::TweenIsComplete(_ref); }
-template <class S> float TweenApi<S>::Duration(bool l) const { return detail::TweenDuration(_ref, l); }
-template <class S> float TweenApi<S>::Elapsed() const { return detail::TweenElapsed(_ref); }
-template <class S> int TweenApi<S>::CompletedLoops() const { return detail::TweenCompletedLoops(_ref); }
-template <class S> S& TweenApi<S>::SetEase(Ease e, float o, float p) { detail::TweenSetEase(_ref, e, o, p); return self(); }
-template <class S> S& TweenApi<S>::SetDelay(float s) { detail::TweenSetDelay(_ref, s); return self(); }
-template <class S> S& TweenApi<S>::SetLoops(int n, LoopType t) { detail::TweenSetLoops(_ref, n, t); return self(); }
-template <class S> S& TweenApi<S>::SetSpeedBased(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::SpeedBased, on); return self(); }
-template <class S> S& TweenApi<S>::SetRelative(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::Relative, on); return self(); }
-template <class S> S& TweenApi<S>::SetSnapping(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::Snapping, on); return self(); }
-template <class S> S& TweenApi<S>::SetIgnoreTimeScale(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::IgnoreTimeScale, on); return self(); }
-template <class S> S& TweenApi<S>::SetManualUpdate(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::Manual, on); return self(); }
-template <class S> S& TweenApi<S>::SetAutoKill(bool on) { detail::TweenSetFlag(_ref, detail::TweenFlag::AutoKill, on); return self(); }
-template <class S> S& TweenApi<S>::SetTimeScale(float k) { detail::TweenSetTimeScale(_ref, k); return self(); }
-template <class S> S& TweenApi<S>::SetTarget(const Object* t) { detail::TweenSetTarget(_ref, t ? t->Id() : ObjectId{}); return self(); }
-template <class S> S& TweenApi<S>::SetTarget(ObjectId t) { detail::TweenSetTarget(_ref, t); return self(); }
-template <class S> S& TweenApi<S>::OnStart(std::function<void()> f) { detail::TweenSetCallback(_ref, detail::TweenCallback::Start, std::move(f)); return self(); }
-template <class S> S& TweenApi<S>::OnUpdate(std::function<void()> f) { detail::TweenSetCallback(_ref, detail::TweenCallback::Update, std::move(f)); return self(); }
-template <class S> S& TweenApi<S>::OnStepComplete(std::function<void()> f) { detail::TweenSetCallback(_ref, detail::TweenCallback::StepComplete, std::move(f)); return self(); }
-template <class S> S& TweenApi<S>::OnComplete(std::function<void()> f) { detail::TweenSetCallback(_ref, detail::TweenCallback::Complete, std::move(f)); return self(); }
-template <class S> S& TweenApi<S>::OnKill(std::function<void()> f) { detail::TweenSetCallback(_ref, detail::TweenCallback::Kill, std::move(f)); return self(); }
-template <class S> void TweenApi<S>::Kill(bool complete) { detail::TweenKill(_ref, complete); }
-template <class S> void TweenApi<S>::Complete() { detail::TweenComplete(_ref); }
-template <class S> void TweenApi<S>::Pause() { detail::TweenPause(_ref, true); }
-template <class S> void TweenApi<S>::Play() { detail::TweenPause(_ref, false); }
-template <class S> void TweenApi<S>::Restart(bool d) { detail::TweenRestart(_ref, d); }
+template <class S> bool TweenApi<S>::IsActive() const {
+    return detail::TweenIsActive(_ref);
+}
+template <class S> bool TweenApi<S>::IsPlaying() const {
+    return detail::TweenIsPlaying(_ref);
+}
+template <class S> bool TweenApi<S>::IsComplete() const {
+    return detail::TweenIsComplete(_ref);
+}
+template <class S> float TweenApi<S>::Duration(bool l) const {
+    return detail::TweenDuration(_ref, l);
+}
+template <class S> float TweenApi<S>::Elapsed() const {
+    return detail::TweenElapsed(_ref);
+}
+template <class S> int TweenApi<S>::CompletedLoops() const {
+    return detail::TweenCompletedLoops(_ref);
+}
+template <class S> S& TweenApi<S>::SetEase(Ease e, float o, float p) {
+    detail::TweenSetEase(_ref, e, o, p);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetDelay(float s) {
+    detail::TweenSetDelay(_ref, s);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetLoops(int n, LoopType t) {
+    detail::TweenSetLoops(_ref, n, t);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetSpeedBased(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::SpeedBased, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetRelative(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::Relative, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetSnapping(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::Snapping, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetIgnoreTimeScale(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::IgnoreTimeScale, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetManualUpdate(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::Manual, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetAutoKill(bool on) {
+    detail::TweenSetFlag(_ref, detail::TweenFlag::AutoKill, on);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetTimeScale(float k) {
+    detail::TweenSetTimeScale(_ref, k);
+    return self();
+}
+template <class S> S& TweenApi<S>::SetTarget(const Object* t) {
+    detail::TweenSetTarget(_ref, t ? t->Id() : ObjectId{});
+    return self();
+}
+template <class S> S& TweenApi<S>::SetTarget(ObjectId t) {
+    detail::TweenSetTarget(_ref, t);
+    return self();
+}
+template <class S> S& TweenApi<S>::OnStart(std::function<void()> f) {
+    detail::TweenSetCallback(_ref, detail::TweenCallback::Start, std::move(f));
+    return self();
+}
+template <class S> S& TweenApi<S>::OnUpdate(std::function<void()> f) {
+    detail::TweenSetCallback(_ref, detail::TweenCallback::Update, std::move(f));
+    return self();
+}
+template <class S> S& TweenApi<S>::OnStepComplete(std::function<void()> f) {
+    detail::TweenSetCallback(_ref, detail::TweenCallback::StepComplete, std::move(f));
+    return self();
+}
+template <class S> S& TweenApi<S>::OnComplete(std::function<void()> f) {
+    detail::TweenSetCallback(_ref, detail::TweenCallback::Complete, std::move(f));
+    return self();
+}
+template <class S> S& TweenApi<S>::OnKill(std::function<void()> f) {
+    detail::TweenSetCallback(_ref, detail::TweenCallback::Kill, std::move(f));
+    return self();
+}
+template <class S> void TweenApi<S>::Kill(bool complete) {
+    detail::TweenKill(_ref, complete);
+}
+template <class S> void TweenApi<S>::Complete() {
+    detail::TweenComplete(_ref);
+}
+template <class S> void TweenApi<S>::Pause() {
+    detail::TweenPause(_ref, true);
+}
+template <class S> void TweenApi<S>::Play() {
+    detail::TweenPause(_ref, false);
+}
+template <class S> void TweenApi<S>::Restart(bool d) {
+    detail::TweenRestart(_ref, d);
+}
 template <class S>
 template <class T>
 bool TweenApi<S>::ChangeValues(const T& start, const T& end, float duration) {
@@ -402,4 +470,4 @@ bool TweenApi<S>::ChangeValues(const T& start, const T& end, float duration) {
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -13,11 +13,11 @@ namespace {
 
 constexpr std::uint32_t ChunkBits = 10;
 constexpr std::uint32_t ChunkSize = 1u << ChunkBits;
-constexpr std::size_t InlineBytes = 96;  // fits a value plugin with two small lambdas
+constexpr std::size_t InlineBytes = 96; // fits a value plugin with two small lambdas
 constexpr std::align_val_t HeapAlign{16};
 
 std::vector<TweenManager*>& Registry() {
-    static std::vector<TweenManager*> managers(1, nullptr);  // serial 0 = null
+    static std::vector<TweenManager*> managers(1, nullptr); // serial 0 = null
     return managers;
 }
 
@@ -25,25 +25,25 @@ Ease g_defaultEase = Ease::OutQuad;
 
 enum CallbackIndex { CbStart, CbUpdate, CbStep, CbComplete, CbKill, CbCount };
 
-}  // namespace
+} // namespace
 
 struct TweenManager::SequenceData {
     struct Item {
         double start = 0, end = 0;
-        std::uint32_t child = 0;  // slot index + 1; 0 = a callback
+        std::uint32_t child = 0; // slot index + 1; 0 = a callback
         std::function<void()> callback;
-        bool done = false;  // reached in the current forward pass
+        bool done = false; // reached in the current forward pass
     };
     std::vector<Item> items;
     double lastStart = 0;
-    double position = 0;  // last rendered time inside the pass
+    double position = 0; // last rendered time inside the pass
 };
 
 // 192 bytes, three cache lines. The walk of a running float tween touches the first line only: the
 // hot state and, right after it, the value plugin (a float plugin with two one-pointer lambdas fits).
 struct alignas(64) TweenManager::Slot {
-    float passTime = 0;  // seconds into the current loop
-    float duration = 0;  // one loop (a speed until the start of a speed-based tween)
+    float passTime = 0; // seconds into the current loop
+    float duration = 0; // one loop (a speed until the start of a speed-based tween)
     float timeScale = 1;
     int loops = 1, pass = 0;
     ObjectId target;
@@ -60,11 +60,11 @@ struct alignas(64) TweenManager::Slot {
         detail::TweenOps* heapOps_;
     };
     // Colder state.
-    double passStart = 0;  // elapsed time at which the current loop began
+    double passStart = 0; // elapsed time at which the current loop began
     float overshoot = DefaultOvershoot, period = 0;
     float delay = 0, delayElapsed = 0;
     std::uint32_t generation = 1;
-    std::uint32_t parent = 0;  // sequence slot index + 1
+    std::uint32_t parent = 0; // sequence slot index + 1
     std::uint32_t index = 0;
     bool autoKill = true, speedBased = false, relative = false;
     Slot() : storage{} {}
@@ -79,7 +79,8 @@ struct alignas(64) TweenManager::Slot {
     double Elapsed() const { return passStart + passTime; }
 };
 static_assert(sizeof(TweenManager::Slot) == 192, "keep the tween slot at three cache lines");
-static_assert(offsetof(TweenManager::Slot, storage) == 32, "the plugin follows the hot state on the first line");
+static_assert(offsetof(TweenManager::Slot, storage) == 32,
+              "the plugin follows the hot state on the first line");
 
 struct TweenManager::Chunk {
     Slot slots[ChunkSize];
@@ -95,7 +96,8 @@ TweenManager::TweenManager() {
 
 TweenManager::TweenManager(Scene& scene) : TweenManager() {
     _scene = &scene;
-    _hook = scene.AddHook(FramePhase::Tweens, [this] { Update(Time::DeltaTime(), Time::UnscaledDeltaTime()); });
+    _hook =
+        scene.AddHook(FramePhase::Tweens, [this] { Update(Time::DeltaTime(), Time::UnscaledDeltaTime()); });
 }
 
 TweenManager::~TweenManager() {
@@ -117,8 +119,12 @@ TweenManager& TweenManager::Current() {
     return detached;
 }
 
-Ease TweenManager::DefaultEase() { return g_defaultEase; }
-void TweenManager::SetDefaultEase(Ease ease) { g_defaultEase = ease == Ease::Unset ? Ease::OutQuad : ease; }
+Ease TweenManager::DefaultEase() {
+    return g_defaultEase;
+}
+void TweenManager::SetDefaultEase(Ease ease) {
+    g_defaultEase = ease == Ease::Unset ? Ease::OutQuad : ease;
+}
 
 TweenManager* TweenManager::FromRef(const detail::TweenRef& ref) {
     const auto& r = Registry();
@@ -172,8 +178,10 @@ detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops
     s.pass = 0;
     s.passStart = 0;
     s.hasOps = ops != nullptr;
-    if (s.heapOps) s.heapOps_ = ops;
-    else if (ops && static_cast<void*>(ops) != static_cast<void*>(s.storage)) std::abort();  // see Slot::Ops
+    if (s.heapOps)
+        s.heapOps_ = ops;
+    else if (ops && static_cast<void*>(ops) != static_cast<void*>(s.storage))
+        std::abort(); // see Slot::Ops
     s.target = {};
     s.parent = 0;
     s.ease = g_defaultEase;
@@ -181,7 +189,8 @@ detail::TweenRef TweenManager::Finish(std::uint32_t index, detail::TweenOps* ops
     s.used = true;
     s.killed = s.paused = s.started = s.delayDone = s.complete = s.nested = false;
     s.autoKill = true;
-    s.speedBased = s.relative = s.snapping = s.ignoreTimeScale = s.manual = s.isSequence = s.hasCallbacks = false;
+    s.speedBased = s.relative = s.snapping = s.ignoreTimeScale = s.manual = s.isSequence = s.hasCallbacks =
+        false;
     s.fixedValues = false;
     _active.push_back(index);
     return {_serial, index, s.generation};
@@ -208,23 +217,32 @@ Sequence TweenManager::CreateSequence() {
 
 // ---------------------------------------------------------------- updating
 
-void TweenManager::Update(float scaledDelta, float unscaledDelta) { Walk(false, scaledDelta, unscaledDelta); }
-void TweenManager::ManualUpdate(float scaledDelta, float unscaledDelta) { Walk(true, scaledDelta, unscaledDelta); }
+void TweenManager::Update(float scaledDelta, float unscaledDelta) {
+    Walk(false, scaledDelta, unscaledDelta);
+}
+void TweenManager::ManualUpdate(float scaledDelta, float unscaledDelta) {
+    Walk(true, scaledDelta, unscaledDelta);
+}
 
 namespace {
 // Only Back and Elastic read the overshoot and period (kept off the hot cache line).
 // The most used equations are inlined here (the library default among them).
 inline float EaseAt(const TweenManager::Slot& s, float t) {
     switch (s.ease) {
-        case Ease::Linear: return t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InQuad: return t * t;
-        default: break;
+    case Ease::Linear:
+        return t;
+    case Ease::OutQuad:
+        return t * (2 - t);
+    case Ease::InQuad:
+        return t * t;
+    default:
+        break;
     }
-    if (s.ease >= Ease::InElastic && s.ease <= Ease::InOutBack) return Evaluate(s.ease, t, s.overshoot, s.period);
+    if (s.ease >= Ease::InElastic && s.ease <= Ease::InOutBack)
+        return Evaluate(s.ease, t, s.overshoot, s.period);
     return Evaluate(s.ease, t);
 }
-}  // namespace
+} // namespace
 
 inline void TweenManager::Advance(Slot& s, float delta) {
     if (s.paused || s.complete) return;
@@ -260,12 +278,12 @@ inline void TweenManager::Advance(Slot& s, float delta) {
 void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
     Flush();
     ++_walking;
-    const std::size_t count = _active.size();  // tweens made during the walk wait for the next one
-    constexpr std::size_t Ahead = 16;            // slots fetched ahead: the walk is bound by memory
+    const std::size_t count = _active.size(); // tweens made during the walk wait for the next one
+    constexpr std::size_t Ahead = 16;         // slots fetched ahead: the walk is bound by memory
     for (std::size_t i = 0; i < count; ++i) {
         if (i + Ahead < count) {
             const unsigned char* next = reinterpret_cast<const unsigned char*>(&At(_active[i + Ahead]));
-            __builtin_prefetch(next);  // the first line holds the state and a float plugin
+            __builtin_prefetch(next); // the first line holds the state and a float plugin
         }
         Slot& s = At(_active[i]);
         if (!s.used || s.killed || s.nested || s.manual != manual) continue;
@@ -285,7 +303,6 @@ void TweenManager::Fire(const Slot& s, int which) {
     if (fn) fn();
 }
 
-
 void TweenManager::Begin(Slot& s) {
     s.started = true;
     if (s.isSequence) {
@@ -300,7 +317,7 @@ void TweenManager::Begin(Slot& s) {
 
 void TweenManager::RenderTo(Slot& s, double t) {
     const double d = s.duration;
-    if (!s.isSequence && d > 0) {  // the common cases, kept short
+    if (!s.isSequence && d > 0) { // the common cases, kept short
         if (s.loops == 1) {
             const bool done = t >= d;
             s.passStart = 0;
@@ -316,7 +333,7 @@ void TweenManager::RenderTo(Slot& s, double t) {
             return;
         }
         const double local = t - s.passStart;
-        if (local >= 0 && local < d) {  // still inside the current loop
+        if (local >= 0 && local < d) { // still inside the current loop
             s.passTime = static_cast<float>(local);
             float fraction = static_cast<float>(local / d);
             if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
@@ -347,8 +364,9 @@ void TweenManager::RenderTo(Slot& s, double t) {
         }
     } else if (pass < s.pass) {
         s.pass = pass;
-        if (s.isSequence) {  // rewound from a later pass (a parent playing backwards): start at its end
-            for (auto& item : s.seq->items) item.done = true;
+        if (s.isSequence) { // rewound from a later pass (a parent playing backwards): start at its end
+            for (auto& item : s.seq->items)
+                item.done = true;
             s.seq->position = d;
         }
     }
@@ -370,8 +388,10 @@ void TweenManager::RenderContent(Slot& s, int pass, double position) {
     double fraction = d > 0 ? position / d : 1.0;
     if (s.loopType == LoopType::Yoyo && (pass & 1)) fraction = 1.0 - fraction;
     const float p = EaseAt(s, static_cast<float>(fraction));
-    if (s.isSequence) RenderSequence(s, pass, p * d);
-    else if (s.hasOps) s.Ops()->Apply(p, s.snapping);
+    if (s.isSequence)
+        RenderSequence(s, pass, p * d);
+    else if (s.hasOps)
+        s.Ops()->Apply(p, s.snapping);
 }
 
 void TweenManager::BeginPass(Slot& s, int pass) {
@@ -380,20 +400,21 @@ void TweenManager::BeginPass(Slot& s, int pass) {
     SequenceData& q = *s.seq;
     const bool backwards = s.loopType == LoopType::Yoyo && (pass & 1);
     if (backwards) {
-        q.position = s.duration;  // plays back from where the forward pass ended
+        q.position = s.duration; // plays back from where the forward pass ended
         return;
     }
-    if (s.loopType == LoopType::Restart) {  // rewind the children, last first, to their start values
+    if (s.loopType == LoopType::Restart) { // rewind the children, last first, to their start values
         for (std::size_t i = q.items.size(); i-- > 0;)
             if (q.items[i].child) RenderChild(q.items[i].child - 1, 0);
     }
-    for (auto& item : q.items) item.done = false;
+    for (auto& item : q.items)
+        item.done = false;
     q.position = 0;
 }
 
 void TweenManager::RenderSequence(Slot& s, int /*pass*/, double local) {
     SequenceData& q = *s.seq;
-    auto& items = q.items;  // never changes once the sequence has started
+    auto& items = q.items; // never changes once the sequence has started
     if (local >= q.position) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             auto& item = items[i];
@@ -495,7 +516,7 @@ void TweenManager::RestartSlot(Slot& s, bool includeDelay) {
 
 void TweenManager::Release(Slot& s) {
     if (detail::TweenOps* ops = s.Ops()) {
-        void* block = dynamic_cast<void*>(ops);  // the plugin's own address, for the heap case
+        void* block = dynamic_cast<void*>(ops); // the plugin's own address, for the heap case
         ops->~TweenOps();
         if (s.heapOps) ::operator delete(block, HeapAlign);
     }
@@ -504,7 +525,8 @@ void TweenManager::Release(Slot& s) {
     s.heapOps = false;
     s.isSequence = false;
     if (s.hasCallbacks)
-        for (auto& fn : _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)]) fn = nullptr;
+        for (auto& fn : _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)])
+            fn = nullptr;
     s.used = false;
     if (++s.generation == 0) s.generation = 1;
     _free.push_back(s.index);
@@ -514,7 +536,8 @@ void TweenManager::Release(Slot& s) {
 void TweenManager::Flush() {
     if (_walking) return;
     // Releasing may run destructors of captured state; collect first so a release cannot reenter.
-    for (std::size_t i = 0; i < _killed.size(); ++i) Release(At(_killed[i]));
+    for (std::size_t i = 0; i < _killed.size(); ++i)
+        Release(At(_killed[i]));
     _killed.clear();
     if (_activeDirty) {
         std::erase_if(_active, [this](std::uint32_t i) {
@@ -625,7 +648,9 @@ struct TweenAccess {
 
 namespace detail {
 
-bool TweenIsActive(const TweenRef& r) { return TweenAccess::Live(r) != nullptr; }
+bool TweenIsActive(const TweenRef& r) {
+    return TweenAccess::Live(r) != nullptr;
+}
 bool TweenIsPlaying(const TweenRef& r) {
     auto* s = TweenAccess::Live(r);
     return s && !s->paused && !s->complete;
@@ -661,7 +686,7 @@ void TweenSetDelay(const TweenRef& r, float seconds) {
 }
 void TweenSetLoops(const TweenRef& r, int loops, LoopType type) {
     if (auto* s = TweenAccess::Live(r)) {
-        if (s->parent) return;  // fixed once nested: the sequence measured it
+        if (s->parent) return; // fixed once nested: the sequence measured it
         s->loops = loops < 0 ? -1 : std::max(1, loops);
         s->loopType = type;
     }
@@ -670,12 +695,24 @@ void TweenSetFlag(const TweenRef& r, TweenFlag flag, bool on) {
     auto* s = TweenAccess::Live(r);
     if (!s) return;
     switch (flag) {
-        case TweenFlag::SpeedBased: s->speedBased = on && !s->isSequence && !s->started; break;
-        case TweenFlag::Relative: s->relative = on; break;
-        case TweenFlag::Snapping: s->snapping = on; break;
-        case TweenFlag::IgnoreTimeScale: s->ignoreTimeScale = on; break;
-        case TweenFlag::Manual: s->manual = on; break;
-        case TweenFlag::AutoKill: s->autoKill = on; break;
+    case TweenFlag::SpeedBased:
+        s->speedBased = on && !s->isSequence && !s->started;
+        break;
+    case TweenFlag::Relative:
+        s->relative = on;
+        break;
+    case TweenFlag::Snapping:
+        s->snapping = on;
+        break;
+    case TweenFlag::IgnoreTimeScale:
+        s->ignoreTimeScale = on;
+        break;
+    case TweenFlag::Manual:
+        s->manual = on;
+        break;
+    case TweenFlag::AutoKill:
+        s->autoKill = on;
+        break;
     }
 }
 void TweenSetTimeScale(const TweenRef& r, float scale) {
@@ -687,12 +724,18 @@ void TweenSetTarget(const TweenRef& r, ObjectId target) {
 void TweenSetCallback(const TweenRef& r, TweenCallback which, std::function<void()> fn) {
     TweenAccess::SetCallback(r, static_cast<int>(which), std::move(fn));
 }
-void TweenKill(const TweenRef& r, bool complete) { TweenAccess::Kill(r, complete); }
-void TweenComplete(const TweenRef& r) { TweenAccess::Complete(r); }
+void TweenKill(const TweenRef& r, bool complete) {
+    TweenAccess::Kill(r, complete);
+}
+void TweenComplete(const TweenRef& r) {
+    TweenAccess::Complete(r);
+}
 void TweenPause(const TweenRef& r, bool paused) {
     if (auto* s = TweenAccess::Live(r)) s->paused = paused;
 }
-void TweenRestart(const TweenRef& r, bool includeDelay) { TweenAccess::Restart(r, includeDelay); }
+void TweenRestart(const TweenRef& r, bool includeDelay) {
+    TweenAccess::Restart(r, includeDelay);
+}
 TweenOps* TweenOpsOf(const TweenRef& r) {
     auto* s = TweenAccess::Live(r);
     return s ? s->Ops() : nullptr;
@@ -707,7 +750,7 @@ void TweenSetDuration(const TweenRef& r, float duration) {
     }
 }
 
-}  // namespace detail
+} // namespace detail
 
 // ---------------------------------------------------------------- text
 
@@ -720,22 +763,25 @@ struct TextOps final : detail::TweenOps {
     std::uint32_t* random;
     TextOps(std::function<std::string()> g, std::function<void(const std::string&)> s, std::string end,
             detail::TextOptions o, std::uint32_t* r)
-        : get(std::move(g)), set(std::move(s)), toArgument(std::move(end)), options(std::move(o)), random(r) {}
+        : get(std::move(g)), set(std::move(s)), toArgument(std::move(end)), options(std::move(o)), random(r) {
+    }
     float Start(const detail::TweenStart& s) override {
         from = get ? get() : std::string();
         to = s.relative ? from + toArgument : toArgument;
-        std::size_t chars = 0;  // speed-based text tweens count characters per second
-        for (unsigned char c : to) chars += (c & 0xC0) != 0x80;
+        std::size_t chars = 0; // speed-based text tweens count characters per second
+        for (unsigned char c : to)
+            chars += (c & 0xC0) != 0x80;
         return static_cast<float>(chars);
     }
     void Apply(float p, bool /*snapping*/) override {
         if (set) set(detail::RevealText(from, to, p, options, &TweenAccess::NextRandom, random));
     }
 };
-}  // namespace
+} // namespace
 
-Tween TweenManager::ToText(std::function<std::string()> getter, std::function<void(const std::string&)> setter,
-                           std::string end, float duration, detail::TextOptions options) {
+Tween TweenManager::ToText(std::function<std::string()> getter,
+                           std::function<void(const std::string&)> setter, std::string end, float duration,
+                           detail::TextOptions options) {
     return Create<TextOps>(duration, std::move(getter), std::move(setter), std::move(end), std::move(options),
                            &_random);
 }
@@ -768,21 +814,24 @@ double PlacedLength(TweenManager::Slot& c) {
     return static_cast<double>(c.delay) + static_cast<double>(c.duration) * c.loops;
 }
 
-}  // namespace
+} // namespace
 
 struct SequenceBuilder {
-    static void Place(const detail::TweenRef& seqRef, const detail::TweenRef& childRef, double start, bool isJoin) {
+    static void Place(const detail::TweenRef& seqRef, const detail::TweenRef& childRef, double start,
+                      bool isJoin) {
         TweenManager* m = nullptr;
         TweenManager::Slot* s = Buildable(seqRef, &m);
         if (!s) return;
         TweenManager::Slot* c = TweenAccess::Live(childRef);
-        if (!c || childRef.manager != seqRef.manager || c == s || c->parent || c->started || c->delayElapsed > 0) {
-            Log::Error("Sequence: only a new tween of the same scene that is not running or nested can be added");
+        if (!c || childRef.manager != seqRef.manager || c == s || c->parent || c->started ||
+            c->delayElapsed > 0) {
+            Log::Error(
+                "Sequence: only a new tween of the same scene that is not running or nested can be added");
             return;
         }
         auto& q = *s->seq;
         if (isJoin) start = q.lastStart;
-        if (start < 0) start = s->duration;  // append after everything, intervals included
+        if (start < 0) start = s->duration; // append after everything, intervals included
         const double end = start + PlacedLength(*c);
         q.items.push_back({start, end, c->index + 1, {}, false});
         q.lastStart = start;
@@ -843,4 +892,4 @@ Sequence& Sequence::InsertCallback(float atSeconds, std::function<void()> callba
     return *this;
 }
 
-}  // namespace engine
+} // namespace engine

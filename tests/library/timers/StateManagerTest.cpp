@@ -24,7 +24,9 @@ struct RecordingState : IState {
         journal.lines.push_back(name + ".Update");
         if (next) m.SwitchState(std::exchange(next, nullptr));
     }
-    void OnContactBegin(StateManager&, const engine::Collision&) override { journal.lines.push_back(name + ".Contact"); }
+    void OnContactBegin(StateManager&, const engine::Collision&) override {
+        journal.lines.push_back(name + ".Contact");
+    }
     std::string name;
     Journal& journal;
     std::shared_ptr<IState> next;
@@ -38,13 +40,14 @@ TEST(StateManager, ForwardsFirstFrameUpdatesContactsAndSwitches) {
     auto b = std::make_shared<RecordingState>("B", j);
     auto& manager = scene.CreateObject("states").AddComponent<StateManager>();
     manager.SetCurrentState(a);
-    a->next = b;  // A hands over during its own update
+    a->next = b; // A hands over during its own update
     loop.Run(2, 0.1f);
     manager.OnCollisionEnter(engine::Collision{});
-    manager.SwitchState(b);  // the current state again: entered again
-    const std::vector<std::string> expected{"A.Enter", "A.Update", "B.Enter", "B.Update", "B.Contact", "B.Enter"};
+    manager.SwitchState(b); // the current state again: entered again
+    const std::vector<std::string> expected{"A.Enter",  "A.Update",  "B.Enter",
+                                            "B.Update", "B.Contact", "B.Enter"};
     EXPECT_EQ(j.lines, expected);
     engine::Scene::SetCurrent(nullptr);
 }
 
-}  // namespace
+} // namespace

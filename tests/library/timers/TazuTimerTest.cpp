@@ -39,10 +39,12 @@ struct TickCase {
     float interval, delay;
     int repeatCount;
     float updateEventInterval, tick;
-    std::string expected;  // one character per tick
+    std::string expected; // one character per tick
 };
 
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TickTable : public ::testing::TestWithParam<TickCase> {
 protected:
@@ -55,7 +57,8 @@ TEST_P(TickTable, EventsFireInTheTickThatStartsPastTheirThreshold) {
     Recorder r;
     r.Attach(*timer);
     timer->Start();
-    for (std::size_t i = 0; i < c.expected.size(); ++i) r.Tick(*timer, c.tick);
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+        r.Tick(*timer, c.tick);
     EXPECT_EQ(r.events, c.expected);
 }
 
@@ -81,21 +84,24 @@ TEST(TazuTimer, ElapsedTimesAndFlagsAlongTheMainExample) {
     auto t = std::make_shared<TazuTimer>(2.0f, 1.0f, 1);
     t->Start();
     EXPECT_FALSE(t->IsDelayCompleted());
-    for (int i = 0; i < 3; ++i) t->Update(0.5f);  // ticks at 0, 0.5, 1.0: the delay ends
+    for (int i = 0; i < 3; ++i)
+        t->Update(0.5f); // ticks at 0, 0.5, 1.0: the delay ends
     EXPECT_TRUE(t->IsDelayCompleted());
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), 1.5f);
     EXPECT_FLOAT_EQ(t->ElapsedTime(), 0.5f);
     EXPECT_FLOAT_EQ(t->NormalizedElapsedTime(), 0.25f);
     EXPECT_FLOAT_EQ(t->LeftTime(), 1.5f);
-    for (int i = 0; i < 5; ++i) t->Update(0.5f);  // through the repeat tick at 3.5
+    for (int i = 0; i < 5; ++i)
+        t->Update(0.5f); // through the repeat tick at 3.5
     EXPECT_EQ(t->CycleCount(), 1);
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), 2.0f);
-    for (int i = 0; i < 4; ++i) t->Update(0.5f);
+    for (int i = 0; i < 4; ++i)
+        t->Update(0.5f);
     EXPECT_TRUE(t->IsCompleted());
-    EXPECT_TRUE(t->IsStarted());  // a completed timer keeps its started flag
+    EXPECT_TRUE(t->IsStarted()); // a completed timer keeps its started flag
     EXPECT_TRUE(t->IsDelayCompleted());
     const float elapsed = t->ElapsedTimeWithDelay();
-    t->Update(0.5f);  // a completed timer ignores ticks
+    t->Update(0.5f); // a completed timer ignores ticks
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), elapsed);
 }
 
@@ -103,19 +109,20 @@ TEST(TazuTimer, PauseResumeAndStartKeepProgressDifferently) {
     engine::Scene::SetCurrent(nullptr);
     auto t = std::make_shared<TazuTimer>(1.0f, 0.0f, 3);
     t->Start();
-    for (int i = 0; i < 4; ++i) t->Update(0.5f);  // D, U, U, R
+    for (int i = 0; i < 4; ++i)
+        t->Update(0.5f); // D, U, U, R
     ASSERT_EQ(t->CycleCount(), 1);
     const float elapsed = t->ElapsedTimeWithDelay();
 
     t->Pause();
     EXPECT_FALSE(t->IsStarted());
-    t->Update(0.5f);  // a paused timer ignores ticks
+    t->Update(0.5f); // a paused timer ignores ticks
     t->Resume();
     EXPECT_EQ(t->CycleCount(), 1);
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), elapsed);
 
     t->Pause();
-    t->Start();  // refills the repeat counter, keeps the elapsed time
+    t->Start(); // refills the repeat counter, keeps the elapsed time
     EXPECT_EQ(t->CycleCount(), 0);
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), elapsed);
 }
@@ -125,7 +132,8 @@ TEST(TazuTimer, CompletedTimerOnlyRestartsOrResets) {
     int completions = 0;
     auto t = TazuTimer::Create(0.5f, 0.0f, 0, true);
     t->OnComplete([&] { ++completions; });
-    for (int i = 0; i < 4; ++i) t->Update(0.5f);
+    for (int i = 0; i < 4; ++i)
+        t->Update(0.5f);
     ASSERT_TRUE(t->IsCompleted());
     t->Start();
     t->Resume();
@@ -134,7 +142,8 @@ TEST(TazuTimer, CompletedTimerOnlyRestartsOrResets) {
     EXPECT_FALSE(t->IsCompleted());
     EXPECT_FALSE(t->IsDelayCompleted());
     EXPECT_FLOAT_EQ(t->ElapsedTimeWithDelay(), 0);
-    for (int i = 0; i < 4; ++i) t->Update(0.5f);
+    for (int i = 0; i < 4; ++i)
+        t->Update(0.5f);
     EXPECT_EQ(completions, 2);
     t->Reset();
     EXPECT_FALSE(t->IsStarted() || t->IsCompleted() || t->IsDelayCompleted());
@@ -145,26 +154,29 @@ TEST(TazuTimer, RepeatCountChangesWaitForTheNextStart) {
     auto t = std::make_shared<TazuTimer>(0.5f, 0.0f, 0);
     t->Start();
     t->SetRepeatCount(5);
-    for (int i = 0; i < 3; ++i) t->Update(0.5f);  // D, U, C: still one cycle
+    for (int i = 0; i < 3; ++i)
+        t->Update(0.5f); // D, U, C: still one cycle
     EXPECT_TRUE(t->IsCompleted());
     t->Restart();
     EXPECT_EQ(t->CycleCount(), 0);
-    for (int i = 0; i < 3; ++i) t->Update(0.5f);
-    EXPECT_EQ(t->CycleCount(), 1);  // five repeats now
+    for (int i = 0; i < 3; ++i)
+        t->Update(0.5f);
+    EXPECT_EQ(t->CycleCount(), 1); // five repeats now
 
     auto endless = std::make_shared<TazuTimer>(0.5f, 0.0f, 0);
     endless->SetRepeatCount(-1);
-    EXPECT_FALSE(endless->IsInfiniteRepeat());  // the current counter is still 0
+    EXPECT_FALSE(endless->IsInfiniteRepeat()); // the current counter is still 0
     endless->Start();
     EXPECT_TRUE(endless->IsInfiniteRepeat());
-    for (int i = 0; i < 9; ++i) endless->Update(0.5f);
+    for (int i = 0; i < 9; ++i)
+        endless->Update(0.5f);
     EXPECT_EQ(endless->CycleCount(), 0);
 }
 
 TEST(TazuTimer, ConfigurationChains) {
     engine::Scene::SetCurrent(nullptr);
     auto t = TazuTimer::Create(1.0f);
-    EXPECT_FALSE(t->IsStarted());  // the one-argument form does not start
+    EXPECT_FALSE(t->IsStarted()); // the one-argument form does not start
     t->SetDelay(2).SetInterval(3).AddInterval(0.5f).SetTimeScaleIndependent(true);
     EXPECT_FLOAT_EQ(t->Interval(), 3.5f);
     EXPECT_FLOAT_EQ(t->Delay(), 2);
@@ -186,7 +198,8 @@ TEST(TazuTimer, TextFormHasItsTwoBlanks) {
     t->SetName("Gun");
     EXPECT_EQ(t->ToString(), "Name: Gun IsStarted: False  IsCompleted: False ElapsedTime:0");
     t->Start();
-    for (int i = 0; i < 5; ++i) t->Update(0.5f);
+    for (int i = 0; i < 5; ++i)
+        t->Update(0.5f);
     EXPECT_EQ(t->ToString(), "Name: Gun IsStarted: True  IsCompleted: False ElapsedTime:1.5");
 }
 
@@ -194,8 +207,9 @@ TEST(TazuTimer, ZeroLengthCycleReportsFullProgressNotNaN) {
     engine::Scene::SetCurrent(nullptr);
     auto t = TazuTimer::Create(0.0f, 0.5f);
     EXPECT_EQ(t->NormalizedElapsedTime(), 0);
-    for (int i = 0; i < 4; ++i) t->Update(0.5f);
+    for (int i = 0; i < 4; ++i)
+        t->Update(0.5f);
     EXPECT_EQ(t->NormalizedElapsedTime(), 1);
 }
 
-}  // namespace
+} // namespace

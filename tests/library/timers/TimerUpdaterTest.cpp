@@ -23,7 +23,7 @@ protected:
         engine::Time::Reset();
         engine::Scene::SetCurrent(&scene);
         updater = &TimerUpdater::EnsureInstance(scene);
-        loop.Step(0);  // the updater's first frame only starts it
+        loop.Step(0); // the updater's first frame only starts it
     }
     void TearDown() override {
         engine::Scene::SetCurrent(nullptr);
@@ -31,7 +31,8 @@ protected:
     }
     // Frames stay below the longest simulated frame (1/3 s).
     void Frames(int n, float dt = 0.25f) {
-        for (int i = 0; i < n; ++i) loop.Step(dt);
+        for (int i = 0; i < n; ++i)
+            loop.Step(dt);
     }
 
     engine::Scene scene;
@@ -42,9 +43,10 @@ protected:
 TEST_F(TimerUpdaterTest, DelayedCallbackRunsOnItsClock) {
     int scaled = 0, real = 0;
     auto kept = TazuTimer::DelayedCallback(1, [&] { ++scaled; });
-    TazuTimer::DelayedCallback(1, [&] { ++real; }, true);  // fire and forget: the updater keeps it
+    TazuTimer::DelayedCallback(
+        1, [&] { ++real; }, true); // fire and forget: the updater keeps it
     engine::Time::SetTimeScale(0);
-    Frames(6);  // ticks at 0 .. 0.75 wait, 1.0 ends the delay, 1.25 completes
+    Frames(6); // ticks at 0 .. 0.75 wait, 1.0 ends the delay, 1.25 completes
     EXPECT_EQ(real, 1);
     EXPECT_EQ(scaled, 0);
     engine::Time::SetTimeScale(1);
@@ -60,7 +62,7 @@ TEST_F(TimerUpdaterTest, EndlessRealTimeTimerKeepsItsRhythmAtTimeScaleZero) {
     auto t = TazuTimer::Create(1.0f, 0.0f, -1);
     t->SetTimeScaleIndependent(true).OnRepeatStepComplete([&] { ++steps; });
     engine::Time::SetTimeScale(0);
-    Frames(14);  // the delay tick, then a repeat step every fourth tick: ticks 6, 10 and 14
+    Frames(14); // the delay tick, then a repeat step every fourth tick: ticks 6, 10 and 14
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(t->IsInfiniteRepeat());
 }
@@ -72,7 +74,7 @@ TEST_F(TimerUpdaterTest, RemovalIsDeferredSoCallbacksMayStopOtherTimers) {
     auto first = TazuTimer::Create(10.0f, 0.0f);
     first->OnDelayComplete([&] {
         calls.push_back("first");
-        second->Pause();  // already registered after it: ignores its tick because its flag says so
+        second->Pause(); // already registered after it: ignores its tick because its flag says so
     });
     // Registration order: second, then first.
     Frames(1);
@@ -89,7 +91,7 @@ TEST_F(TimerUpdaterTest, PausedTimerIgnoresTheRestOfTheWalk) {
     auto killer = TazuTimer::Create(10.0f, 0.0f);
     victim->OnUpdate([&] { ++ticks; });
     killer->OnUpdate([&] { victim->Pause(); });
-    Frames(1);  // delay ticks
+    Frames(1); // delay ticks
     // killer is after victim in the walk: the victim ticks this frame, then is paused.
     Frames(3);
     EXPECT_EQ(ticks, 1);
@@ -102,7 +104,7 @@ TEST_F(TimerUpdaterTest, PauseAndResumeInOneFrameKeepsTheTimerRegistered) {
     EXPECT_EQ(updater->Timers().size(), 1u);
     EXPECT_EQ(updater->PendingRemovals(), 0u);
     t->Restart();
-    updater->RegisterTimer(t);  // no duplicates
+    updater->RegisterTimer(t); // no duplicates
     EXPECT_EQ(updater->Timers().size(), 1u);
     EXPECT_EQ(updater->PendingRemovals(), 0u);
 }
@@ -137,24 +139,27 @@ TEST_F(TimerUpdaterTest, TimerStopsWhenItsOwnerIsDestroyed) {
 TEST_F(TimerUpdaterTest, WaitingRoutinesEndOneFrameAfterTheCondition) {
     struct Waiter : engine::Component {};
     auto& waiter = scene.CreateObject("waiter").AddComponent<Waiter>();
-    auto t = TazuTimer::Create(0.0f, 0.5f);  // the delay ends in frame 3, completion in frame 4
+    auto t = TazuTimer::Create(0.0f, 0.5f); // the delay ends in frame 3, completion in frame 4
     bool delayDone = false, completed = false;
     std::int64_t delayFrame = -1, completeFrame = -1;
     const std::int64_t first = engine::Time::FrameCount();
-    waiter.StartCoroutine([](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
-        co_await timer->WaitForDelayComplete();
-        *done = true;
-        *frame = engine::Time::FrameCount();
-    }(t, &delayDone, &delayFrame));
-    waiter.StartCoroutine([](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
-        co_await timer->WaitForComplete();
-        *done = true;
-        *frame = engine::Time::FrameCount();
-    }(t, &completed, &completeFrame));
+    waiter.StartCoroutine(
+        [](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
+            co_await timer->WaitForDelayComplete();
+            *done = true;
+            *frame = engine::Time::FrameCount();
+        }(t, &delayDone, &delayFrame));
+    waiter.StartCoroutine(
+        [](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
+            co_await timer->WaitForComplete();
+            *done = true;
+            *frame = engine::Time::FrameCount();
+        }(t, &completed, &completeFrame));
     Frames(6);
     EXPECT_TRUE(delayDone);
     EXPECT_TRUE(completed);
-    // Timers tick in Update, routines resume after it: seen in the frame the flag is set, ended a frame later.
+    // Timers tick in Update, routines resume after it: seen in the frame the flag is set, ended a frame
+    // later.
     EXPECT_EQ(delayFrame - first, 4);
     EXPECT_EQ(completeFrame - first, 5);
 
@@ -162,14 +167,15 @@ TEST_F(TimerUpdaterTest, WaitingRoutinesEndOneFrameAfterTheCondition) {
     bool ended = false;
     const std::int64_t start = engine::Time::FrameCount();
     std::int64_t endFrame = -1;
-    waiter.StartCoroutine([](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
-        co_await timer->WaitForComplete();
-        *done = true;
-        *frame = engine::Time::FrameCount();
-    }(endless, &ended, &endFrame));
+    waiter.StartCoroutine(
+        [](std::shared_ptr<TazuTimer> timer, bool* done, std::int64_t* frame) -> engine::Coroutine {
+            co_await timer->WaitForComplete();
+            *done = true;
+            *frame = engine::Time::FrameCount();
+        }(endless, &ended, &endFrame));
     Frames(2);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(endFrame - start, 1);  // at least one frame, even for an endless timer
+    EXPECT_EQ(endFrame - start, 1); // at least one frame, even for an endless timer
 }
 
 TEST(TimerWithoutUpdater, DoesNotAdvance) {
@@ -185,9 +191,9 @@ TEST(TimerWithoutUpdater, DoesNotAdvance) {
 
 TEST(TimerRegistry, ComponentsRegisterByName) {
     RegisterTimerComponents();
-    RegisterTimerComponents();  // twice is harmless
+    RegisterTimerComponents(); // twice is harmless
     EXPECT_NE(engine::ComponentRegistry::Find("TimerUpdater"), nullptr);
     EXPECT_NE(engine::ComponentRegistry::Find("StateManager"), nullptr);
 }
 
-}  // namespace
+} // namespace

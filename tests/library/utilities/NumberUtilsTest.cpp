@@ -12,11 +12,15 @@ namespace N = TazuLabs::Tools::Extensions::NumberUtils;
 namespace {
 
 TEST(LongInt, MinifiedTexts) {
-    struct Row { double value; const char* expected; };
-    const Row rows[] = {{999, "999"},          {1000, "1.00K"},      {12345, "12.3K"},       {123456, "123K"},
-                        {1234567, "1.23M"},    {2500000000, "2.50B"}, {0, "0"},               {5, "5"},
-                        {1e15, "1.00Q"},       {1e18, "1.00aa"}};
-    for (const auto& r : rows) EXPECT_EQ(LongInt::MinifyDouble(r.value), r.expected) << r.value;
+    struct Row {
+        double value;
+        const char* expected;
+    };
+    const Row rows[] = {{999, "999"},       {1000, "1.00K"},       {12345, "12.3K"}, {123456, "123K"},
+                        {1234567, "1.23M"}, {2500000000, "2.50B"}, {0, "0"},         {5, "5"},
+                        {1e15, "1.00Q"},    {1e18, "1.00aa"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(LongInt::MinifyDouble(r.value), r.expected) << r.value;
     EXPECT_EQ(LongInt::Minify6DigitsDouble(1234567), "1.234M");
     EXPECT_EQ(LongInt::Minify6DigitsDouble(1000), "1.000K");
     EXPECT_EQ(LongInt::Minify6DigitsDouble(999), "999");
@@ -47,14 +51,15 @@ TEST(NumberUtils, TextsAndSpecialValues) {
     EXPECT_EQ(N::StrToD(" 1,234.5 "), 1234.5);
     EXPECT_EQ(N::StrToD("-2e3"), -2000);
     EXPECT_THROW(N::StrToD("abc"), std::invalid_argument);
-    for (double v : {0.1, 1.0 / 3, 123456789.123, -1e-300, 5e300}) EXPECT_EQ(N::StrToD(N::DToStr(v)), v);
+    for (double v : {0.1, 1.0 / 3, 123456789.123, -1e-300, 5e300})
+        EXPECT_EQ(N::StrToD(N::DToStr(v)), v);
     EXPECT_EQ(N::DToStr(0.1), "0.10000000000000001");
     EXPECT_EQ(N::Capture(-std::numeric_limits<double>::infinity()), std::numeric_limits<double>::max());
     EXPECT_EQ(N::Capture(3), 3);
     EXPECT_TRUE(N::IsInfinity(std::numeric_limits<double>::infinity()));
     EXPECT_EQ(N::Clamp(5, 0, 2), 2);
     EXPECT_FLOAT_EQ(N::Remap(5, 0, 10, 100, 200), 150);
-    EXPECT_FLOAT_EQ(N::Remap(20, 0, 10, 100, 200), 300);  // not clamped
+    EXPECT_FLOAT_EQ(N::Remap(20, 0, 10, 100, 200), 300); // not clamped
 }
 
 TEST(NumberUtils, MaximaAndClampedDelta) {
@@ -63,11 +68,11 @@ TEST(NumberUtils, MaximaAndClampedDelta) {
     EXPECT_EQ(LongMax::Max(std::span<const std::int64_t>{}), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(LongMax::Max(std::span<const double>{}), -std::numeric_limits<double>::max());
     engine::Time::Reset();
-    engine::Time::Raw().unscaledDeltaTime = 3;  // a 3-second stall
+    engine::Time::Raw().unscaledDeltaTime = 3; // a 3-second stall
     EXPECT_FLOAT_EQ(TazuLabs::Tools::TimeUtils::ClampedUnscaledDeltaTime(), 0.1f);
     engine::Time::Raw().unscaledDeltaTime = 0.05f;
     EXPECT_FLOAT_EQ(TazuLabs::Tools::TimeUtils::ClampedUnscaledDeltaTime(), 0.05f);
     engine::Time::Reset();
 }
 
-}  // namespace
+} // namespace

@@ -15,12 +15,16 @@ TEST(Profile, ResultsTextAndPlurals) {
     }
     Profile::StartProfile("never ended");
     const std::string text = Profile::ResultsText();
-    EXPECT_EQ(text.rfind("============================\n\t\t\t\tProfile results:\n============================\n\nProfile once took ", 0), 0u);
+    EXPECT_EQ(text.rfind("============================\n\t\t\t\tProfile "
+                         "results:\n============================\n\nProfile once took ",
+                         0),
+              0u);
     EXPECT_NE(text.find(" seconds to complete over 1 iteration, averaging "), std::string::npos);
     EXPECT_NE(text.find("\nProfile twice took "), std::string::npos);
     EXPECT_NE(text.find(" over 2 iterations, averaging "), std::string::npos);
     EXPECT_EQ(text.find("never ended"), std::string::npos);
-    EXPECT_NE(text.find(" seconds per call\n\n============================\n\t\tTotal runtime: "), std::string::npos);
+    EXPECT_NE(text.find(" seconds per call\n\n============================\n\t\tTotal runtime: "),
+              std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 37), " seconds\n============================");
     // Nine decimals for times.
     const auto took = text.find("once took ") + 10;
@@ -35,8 +39,9 @@ TEST(Profile, EndWithoutStartLogsAndChangesNothing) {
     Profile::Reset();
     engine::LogCapture capture;
     Profile::EndProfile("ghost");
-    EXPECT_TRUE(capture.Has(engine::LogLevel::Error,
-                            "Can only end profiling for a tag which has already been started (tag was ghost)"));
+    EXPECT_TRUE(
+        capture.Has(engine::LogLevel::Error,
+                    "Can only end profiling for a tag which has already been started (tag was ghost)"));
     EXPECT_EQ(Profile::Find("ghost"), nullptr);
 }
 
@@ -50,4 +55,4 @@ TEST(Profile, UtcNowIsMonotonicOverShortSpans) {
     }
 }
 
-}  // namespace
+} // namespace

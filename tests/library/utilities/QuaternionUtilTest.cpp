@@ -8,7 +8,9 @@ using engine::Vector3;
 
 namespace {
 
-float AngleTo(const Quaternion& a, const Quaternion& b) { return engine::Angle(a, b); }
+float AngleTo(const Quaternion& a, const Quaternion& b) {
+    return engine::Angle(a, b);
+}
 
 TEST(QuaternionUtil, ShortestRotationOfAQuaternionAndItsNegationIsIdentity) {
     const Quaternion q = engine::Euler(10, 70, -30);
@@ -24,7 +26,8 @@ TEST(QuaternionUtil, AngularVelocityRoundTripAndIntegration) {
     EXPECT_NEAR(glm::distance(back, w), 0, 1e-5);
     // Integrating 90 degrees per second about y for one second in small steps turns by about 90 degrees.
     Quaternion r = engine::QuaternionIdentity();
-    for (int i = 0; i < 1000; ++i) r = QuaternionUtil::IntegrateRotation(r, Vector3(0, engine::Pi / 2, 0), 0.001f);
+    for (int i = 0; i < 1000; ++i)
+        r = QuaternionUtil::IntegrateRotation(r, Vector3(0, engine::Pi / 2, 0), 0.001f);
     EXPECT_NEAR(AngleTo(r, engine::QuaternionIdentity()), 90, 0.5);
     const Quaternion zero = QuaternionUtil::IntegrateRotation(Quaternion(0, 0, 0, 0), w, 1);
     EXPECT_EQ(zero, Quaternion(0, 0, 0, 0));
@@ -41,15 +44,17 @@ protected:
 
 TEST_F(SmoothDampTest, EulerGoesTheShortWayAcross360) {
     Vector3 velocity(0);
-    const Vector3 next = QuaternionUtil::SmoothDampEuler(Vector3(0, 350, 0), Vector3(0, 10, 0), velocity, 0.3f);
-    EXPECT_GT(next.y, 350);  // upward through 360, not down through 180
+    const Vector3 next =
+        QuaternionUtil::SmoothDampEuler(Vector3(0, 350, 0), Vector3(0, 10, 0), velocity, 0.3f);
+    EXPECT_GT(next.y, 350); // upward through 360, not down through 180
     EXPECT_GT(velocity.y, 0);
 }
 
 TEST_F(SmoothDampTest, QuaternionSmoothDampConvergesAndSurvivesAPausedFrame) {
     Quaternion rot = engine::QuaternionIdentity(), deriv(0, 0, 0, 0);
     const Quaternion target = engine::Euler(0, 90, 0);
-    for (int i = 0; i < 300; ++i) rot = QuaternionUtil::SmoothDamp(rot, target, deriv, 0.2f);
+    for (int i = 0; i < 300; ++i)
+        rot = QuaternionUtil::SmoothDamp(rot, target, deriv, 0.2f);
     EXPECT_NEAR(AngleTo(rot, target), 0, 0.5);
     engine::Time::SetTimeScale(0);
     engine::Time::BeginFrame(1.0f / 60);
@@ -61,4 +66,4 @@ TEST_F(SmoothDampTest, QuaternionSmoothDampConvergesAndSurvivesAPausedFrame) {
     EXPECT_FALSE(std::isnan(q.w));
 }
 
-}  // namespace
+} // namespace

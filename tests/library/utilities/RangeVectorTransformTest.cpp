@@ -18,8 +18,11 @@ TEST(FloatRange, InvariantLerpInverseLerpAndEnds) {
     EXPECT_EQ(single.Max(), 3);
     EXPECT_EQ(single.InverseLerp(100), 0);
     const FloatRange r(1, 8);
-    struct Row { float in, inverse; };
-    for (const Row& row : {Row{9, 1}, Row{0, 0}, Row{4.5f, 0.5f}}) EXPECT_FLOAT_EQ(r.InverseLerp(row.in), row.inverse);
+    struct Row {
+        float in, inverse;
+    };
+    for (const Row& row : {Row{9, 1}, Row{0, 0}, Row{4.5f, 0.5f}})
+        EXPECT_FLOAT_EQ(r.InverseLerp(row.in), row.inverse);
     EXPECT_FLOAT_EQ(r.Lerp(-1), 1);
     EXPECT_FLOAT_EQ(r.Lerp(2), 8);
     EXPECT_FLOAT_EQ(r.Avg(), 4.5f);
@@ -29,7 +32,8 @@ TEST(FloatRange, InvariantLerpInverseLerpAndEnds) {
     EXPECT_FLOAT_EQ(r.Clamp(-3), 1);
     EXPECT_FLOAT_EQ(r.Clamp(30), 8);
     engine::Random::InitState(1);
-    for (int i = 0; i < 50; ++i) EXPECT_TRUE(r.IsInRange(r.RandomValueInRange()));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(r.IsInRange(r.RandomValueInRange()));
 }
 
 TEST(VectorExtensions, SetAddClampAndProjections) {
@@ -74,7 +78,7 @@ TEST_F(TransformHelpers, ChildrenDepthFirstAndTags) {
     EXPECT_EQ(all[2], &c.transform());
     EXPECT_EQ(TransformExtension::GetChildren(a.transform()).size(), 2u);
     c.SetActive(false);
-    EXPECT_EQ(TransformExtension::GetChildrenByTag(a.transform(), "Enemy", false).size(), 2u);  // A itself, B1
+    EXPECT_EQ(TransformExtension::GetChildrenByTag(a.transform(), "Enemy", false).size(), 2u); // A itself, B1
     EXPECT_EQ(TransformExtension::GetChildrenByTag(a, "Enemy", true).size(), 3u);
     EXPECT_EQ(TransformExtension::GetChildrenByTag(a, "Enemy", true).front(), &a);
     TransformExtension::SetActive(c.transform(), true);
@@ -105,4 +109,4 @@ TEST(Interpolation, QuadraticLerpClampsAndDampingOscillation) {
     EXPECT_NEAR(DampingOscillation::Calculate(1, 1, 0, 0), 1 / 2.71828f, 1e-6);
 }
 
-}  // namespace
+} // namespace

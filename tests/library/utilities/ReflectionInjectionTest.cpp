@@ -11,8 +11,7 @@ namespace F = TazuLabs::Tools::FieldInjection;
 
 namespace {
 
-template <class T>
-struct IListener {};
+template <class T> struct IListener {};
 struct Listener : IListener<int> {};
 struct Plain {};
 
@@ -45,7 +44,7 @@ TEST(FieldInjection, SearchesWhereTheMarkerSays) {
     EXPECT_EQ(F::FindForInjection<Health>(owner, {F::From::Self}), nullptr);
     EXPECT_EQ(F::FindForInjection<Health>(owner, {F::From::Children}), &childHealth);
     leaf.SetActive(false);
-    EXPECT_EQ(F::FindForInjection<Health>(owner, {F::From::Children, true}), nullptr);  // active only
+    EXPECT_EQ(F::FindForInjection<Health>(owner, {F::From::Children, true}), nullptr); // active only
     EXPECT_EQ(F::FindForInjection<Health>(owner, {F::From::Root}), &childHealth);
     EXPECT_EQ(F::FindForInjection<Gun>(owner, {F::From::Parent}), &owner);
     EXPECT_EQ(F::FindForInjection<Gun>(leaf.GetComponent<Health>()->gameObject().AddComponent<Health>(),
@@ -55,4 +54,4 @@ TEST(FieldInjection, SearchesWhereTheMarkerSays) {
     engine::Scene::SetCurrent(nullptr);
 }
 
-}  // namespace
+} // namespace

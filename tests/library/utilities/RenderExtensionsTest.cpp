@@ -23,7 +23,7 @@ TEST(RenderExtensions, PlayDetachedKeepsTheWorldPlacementAndDiesLater) {
     Handle<GameObject> handle(&fx);
     scene.Destroy(&enemy);
     scene.RunEndOfFrame();
-    EXPECT_TRUE(handle);  // no longer a child of the dead enemy
+    EXPECT_TRUE(handle); // no longer a child of the dead enemy
 }
 
 TEST(RenderExtensions, MaterialAlpha) {
@@ -51,4 +51,4 @@ TEST(RenderExtensions, TweenHelpersOnTheRealWidgetAndAnimator) {
     Scene::SetCurrent(nullptr);
 }
 
-}  // namespace
+} // namespace

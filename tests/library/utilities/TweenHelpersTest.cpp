@@ -37,7 +37,8 @@ protected:
         Time::Reset();
     }
     void Step(float dt, int n = 1) {
-        for (int i = 0; i < n; ++i) TweenManager::Of(scene).Update(dt, dt);
+        for (int i = 0; i < n; ++i)
+            TweenManager::Of(scene).Update(dt, dt);
     }
     Scene scene;
 };
@@ -50,7 +51,7 @@ TEST_F(TweenHelpers, AnimateNumberCountsUpToItsEnd) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GE(seen.front(), 0);
     EXPECT_EQ(seen.back(), 10);
-    CustomTweenExtensions::AnimateNumber(0, 3, 1, nullptr);  // no callback: nothing to call
+    CustomTweenExtensions::AnimateNumber(0, 3, 1, nullptr); // no callback: nothing to call
     Step(1);
 }
 
@@ -63,19 +64,20 @@ TEST_F(TweenHelpers, NumberTextAndTypedText) {
     Tween typing = CustomTweenExtensions::AnimateText(label, "<b>Hey</b>", 3).SetEase(Ease::Linear);
     Step(1);
     EXPECT_EQ(label.text, "<b>H</b>");
-    EXPECT_EQ(TweenManager::Of(scene).KillTweensOf(label), 1);  // the label is the target
+    EXPECT_EQ(TweenManager::Of(scene).KillTweensOf(label), 1); // the label is the target
     EXPECT_FALSE(typing.IsActive());
 }
 
 TEST_F(TweenHelpers, AnimateMoveStartsFromItsStartValue) {
     auto& go = scene.CreateObject("walker");
-    go.transform().SetPosition({50, 0, 0});  // already moved elsewhere
+    go.transform().SetPosition({50, 0, 0}); // already moved elsewhere
     CustomTweenExtensions::AnimateMove(go.transform(), {0, 0, 0}, {0, 0, 10}, 2).SetEase(Ease::Linear);
     Step(0.5f);
     EXPECT_NEAR(glm::distance(go.transform().Position(), Vector3(0, 0, 2.5f)), 0, 1e-5);
-    CustomTweenExtensions::AnimateMove(go.transform(), {0, 0, 0}, {0.6f, 0, 0}, 1, true).SetEase(Ease::Linear);
+    CustomTweenExtensions::AnimateMove(go.transform(), {0, 0, 0}, {0.6f, 0, 0}, 1, true)
+        .SetEase(Ease::Linear);
     Step(0.5f);
-    EXPECT_EQ(go.transform().Position().x, 0);  // 0.3 snaps to 0
+    EXPECT_EQ(go.transform().Position().x, 0); // 0.3 snaps to 0
 }
 
 TEST_F(TweenHelpers, KillingTheLayerWeightTweenKeepsTheLastWeight) {
@@ -107,11 +109,11 @@ TEST_F(TweenHelpers, ManualUpdaterAdvancesEverySecondFrameAtTenMillisecondFrames
         loop.Step(0.01f);
         if (values.size() != before) updateFrames.push_back(frame);
     }
-    EXPECT_EQ(updateFrames, (std::vector<int>{3, 5, 7}));  // the first frame has no Update: Start runs first
+    EXPECT_EQ(updateFrames, (std::vector<int>{3, 5, 7})); // the first frame has no Update: Start runs first
     ASSERT_GE(values.size(), 2u);
-    EXPECT_NEAR(values[1] - values[0], 0.02f, 1e-4);  // 0.02 s at 1 unit per second
+    EXPECT_NEAR(values[1] - values[0], 0.02f, 1e-4); // 0.02 s at 1 unit per second
     RegisterUtilitiesComponents();
     EXPECT_NE(ComponentRegistry::Find("TweenManualUpdater"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,9 @@ using engine::Vector3;
 
 namespace {
 
-float Gap(const Vector3& a, const Vector3& b) { return glm::distance(a, b); }
+float Gap(const Vector3& a, const Vector3& b) {
+    return glm::distance(a, b);
+}
 
 TEST(Spline, ParameterIsArcLengthNotPointIndex) {
     // Unevenly spaced points on a line: the middle parameter is the middle of the length.
@@ -19,7 +21,7 @@ TEST(Spline, ParameterIsArcLengthNotPointIndex) {
     EXPECT_LT(Gap(path.PointAt(0), {0, 0, 0}), 1e-5);
     EXPECT_LT(Gap(path.PointAt(1), {0, 0, 10}), 1e-4);
     EXPECT_LT(Gap(path.PointAt(0.5f), {0, 0, 5}), 0.05);
-    EXPECT_LT(Gap(path.PointAt(-3), {0, 0, 0}), 1e-5);  // clamped
+    EXPECT_LT(Gap(path.PointAt(-3), {0, 0, 0}), 1e-5); // clamped
 }
 
 TEST(Spline, CurvePassesThroughItsPointsAndFindsClosestPoints) {
@@ -28,13 +30,14 @@ TEST(Spline, CurvePassesThroughItsPointsAndFindsClosestPoints) {
     for (const Vector3& p : path.Points()) {
         const float t = path.ClosestParameter(p);
         EXPECT_LT(Gap(path.PointAt(t), p), 0.05) << p.x << "," << p.z;
-        EXPECT_GT(t, last);  // points come in order along the curve
+        EXPECT_GT(t, last); // points come in order along the curve
         last = t;
     }
     // A point off the curve: the answer is at least as close as every sampled curve point.
     const Vector3 q(12, 3, 5);
     const float best = Gap(path.ClosestPoint(q), q);
-    for (int i = 0; i <= 200; ++i) EXPECT_LE(best, Gap(path.PointAt(i / 200.0f), q) + 1e-3);
+    for (int i = 0; i <= 200; ++i)
+        EXPECT_LE(best, Gap(path.PointAt(i / 200.0f), q) + 1e-3);
     EXPECT_NEAR(glm::length(path.TangentAt(0)), 1, 1e-4);
 }
 
@@ -45,7 +48,7 @@ TEST(Spline, DegenerateInputs) {
     EXPECT_EQ(one.PointAt(0.7f), Vector3(1, 2, 3));
     EXPECT_EQ(one.Length(), 0);
     const SplinePath loop({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, true);
-    EXPECT_LT(Gap(loop.PointAt(1), loop.PointAt(0)), 1e-3);  // closed: ends meet
+    EXPECT_LT(Gap(loop.PointAt(1), loop.PointAt(0)), 1e-3); // closed: ends meet
 }
 
 TEST(Spline, ComponentWorksInWorldSpace) {
@@ -60,4 +63,4 @@ TEST(Spline, ComponentWorksInWorldSpace) {
     EXPECT_NE(engine::ComponentRegistry::Find("Spline"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -15,15 +15,21 @@ TEST(Ease, EveryEquationStartsAtZeroAndEndsAtOne) {
 }
 
 TEST(Ease, KnownMidpoints) {
-    struct Row { Ease ease; float t, expected; };
+    struct Row {
+        Ease ease;
+        float t, expected;
+    };
     const Row rows[] = {
-        {Ease::Linear, 0.3f, 0.3f},       {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InCubic, 0.5f, 0.125f},    {Ease::OutCubic, 0.5f, 0.875f},  {Ease::InOutCubic, 0.5f, 0.5f},
-        {Ease::InQuart, 0.5f, 0.0625f},   {Ease::InQuint, 0.5f, 0.03125f}, {Ease::InOutSine, 0.5f, 0.5f},
-        {Ease::OutSine, 0.5f, 0.7071068f}, {Ease::InExpo, 0.5f, 0.03125f}, {Ease::OutBounce, 1 / 2.75f, 1.0f},
+        {Ease::Linear, 0.3f, 0.3f},       {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},     {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InOutCubic, 0.5f, 0.5f},
+        {Ease::InQuart, 0.5f, 0.0625f},   {Ease::InQuint, 0.5f, 0.03125f},
+        {Ease::InOutSine, 0.5f, 0.5f},    {Ease::OutSine, 0.5f, 0.7071068f},
+        {Ease::InExpo, 0.5f, 0.03125f},   {Ease::OutBounce, 1 / 2.75f, 1.0f},
         {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InCirc, 0.6f, 0.2f},
     };
-    for (const auto& r : rows) EXPECT_NEAR(engine::Evaluate(r.ease, r.t), r.expected, 1e-5) << static_cast<int>(r.ease);
+    for (const auto& r : rows)
+        EXPECT_NEAR(engine::Evaluate(r.ease, r.t), r.expected, 1e-5) << static_cast<int>(r.ease);
 }
 
 TEST(Ease, BackOvershootsByTheStandardAmount) {

@@ -11,7 +11,9 @@ class SequenceTest : public TweenFixture {
 protected:
     // Records "name@time" with the manager's elapsed play time.
     std::function<void()> Mark(std::string name) {
-        return [this, name] { log.push_back(name + "@" + std::to_string(static_cast<int>(std::lround(now * 100)))); };
+        return [this, name] {
+            log.push_back(name + "@" + std::to_string(static_cast<int>(std::lround(now * 100))));
+        };
     }
     void Run(float dt, int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -30,14 +32,15 @@ TEST_F(SequenceTest, AppendJoinInsertIntervalAndCallbacksKeepTheirTimes) {
         .Join(tweens.To([&] { return a; }, [&](float v) { a = v; }, 1.0f, 0.5f).SetEase(Ease::Linear))
         .AppendInterval(0.5f)
         .AppendCallback(Mark("after-interval"))
-        .Append(tweens.To([&] { return b; }, [&](float v) { b = v; }, 1.0f, 1).SetEase(Ease::Linear).OnStart(
-            Mark("b-start")))
+        .Append(tweens.To([&] { return b; }, [&](float v) { b = v; }, 1.0f, 1)
+                    .SetEase(Ease::Linear)
+                    .OnStart(Mark("b-start")))
         .InsertCallback(0.25f, Mark("inserted"))
         .OnComplete(Mark("complete"));
     EXPECT_FLOAT_EQ(s.Duration(), 2.5f);
     Run(0.25f, 2);
     EXPECT_FLOAT_EQ(value, 0.5f);
-    EXPECT_FLOAT_EQ(a, 1);  // joined: started with the first tween, shorter
+    EXPECT_FLOAT_EQ(a, 1); // joined: started with the first tween, shorter
     Run(0.25f, 4);
     EXPECT_FLOAT_EQ(value, 1);
     EXPECT_NEAR(b, 0, 1e-6);
@@ -80,9 +83,9 @@ TEST_F(SequenceTest, LoopingSequenceReplaysFromTheStartEveryPass) {
     s.OnStepComplete([&] { ++steps; });
     Run(0.25f, 2);
     EXPECT_FLOAT_EQ(value, 0.5f);
-    Run(0.25f, 4);  // 1.5 s: second pass at its middle
+    Run(0.25f, 4); // 1.5 s: second pass at its middle
     EXPECT_FLOAT_EQ(value, 0.5f);
-    Run(0.25f, 6);  // 3.0 s
+    Run(0.25f, 6); // 3.0 s
     EXPECT_EQ(steps, 3);
     const std::vector<std::string> expected{"end@100", "end@200", "end@300"};
     EXPECT_EQ(log, expected);
@@ -144,10 +147,10 @@ TEST_F(SequenceTest, RefusesRunningOrNestedTweensAndLateAdditions) {
     Tween fresh = FloatTo(1, 1);
     s.Append(fresh);
     Sequence other = tweens.CreateSequence();
-    other.Append(fresh);  // already nested
+    other.Append(fresh); // already nested
     EXPECT_FLOAT_EQ(other.Duration(), 0);
     Step(0.25f);
-    s.AppendInterval(1);  // s has started
+    s.AppendInterval(1); // s has started
     EXPECT_FLOAT_EQ(s.Duration(), 1);
     EXPECT_GE(capture.Count(engine::LogLevel::Error), 3u);
 }

@@ -1,6 +1,6 @@
+#include "platform/tween/Shortcuts.h"
 #include "TweenFixture.h"
 #include "platform/scene/GameObject.h"
-#include "platform/tween/Shortcuts.h"
 
 using namespace engine;
 
@@ -31,7 +31,7 @@ TEST_F(ShortcutsTest, LookAtTurnsAboutUpAtConstantSpeed) {
     Tween t = TweenLookAt(go.transform(), {0, 0, -5}, 90).SetSpeedBased().SetEase(Ease::Linear);
     Step(1);
     EXPECT_NEAR(Angle(go.transform().Rotation(), QuaternionIdentity()), 90, 0.1);
-    EXPECT_NEAR(go.transform().Forward().y, 0, 1e-4);  // stays level
+    EXPECT_NEAR(go.transform().Forward().y, 0, 1e-4); // stays level
     Step(1);
     EXPECT_NEAR(Dot(go.transform().Forward(), axis::Back), 1, 1e-4);
     EXPECT_FALSE(t.IsActive());

@@ -23,7 +23,8 @@ protected:
         Time::Reset();
     }
     void Step(float dt, int n = 1) {
-        for (int i = 0; i < n; ++i) TweenManager::Of(scene).Update(dt, dt);
+        for (int i = 0; i < n; ++i)
+            TweenManager::Of(scene).Update(dt, dt);
     }
     Scene scene;
 };
@@ -35,7 +36,8 @@ TEST_F(TargetTweensTest, RigidBodyMovesThroughThePhysicsStep) {
     body.SetIsKinematic(true);
     loop.Step(0.02f);
     TweenMove(body, {0, 0, 4}, 1).SetEase(Ease::Linear);
-    for (int i = 0; i < 60; ++i) loop.Step(0.02f);
+    for (int i = 0; i < 60; ++i)
+        loop.Step(0.02f);
     EXPECT_LT(glm::distance(body.Position(), Vector3(0, 0, 4)), 1e-3);
     EXPECT_LT(glm::distance(go.transform().Position(), Vector3(0, 0, 4)), 1e-3);
 }
@@ -97,8 +99,8 @@ TEST_F(TargetTweensTest, LayerWeightAndDestroyedAnimator) {
     EXPECT_FLOAT_EQ(animator.GetLayerWeight(1), 0.25f);
     scene.Destroy(&go);
     scene.RunEndOfFrame();
-    Step(0.25f);  // the animator is gone: the tween stops without touching it
+    Step(0.25f); // the animator is gone: the tween stops without touching it
     EXPECT_EQ(TweenManager::Of(scene).ActiveCount(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ protected:
     }
     void TearDown() override { engine::Time::Reset(); }
     void Step(float dt, int times = 1) {
-        for (int i = 0; i < times; ++i) tweens.Update(dt, dt);
+        for (int i = 0; i < times; ++i)
+            tweens.Update(dt, dt);
     }
     // A float tween over `value` from its current value.
     engine::Tween FloatTo(float end, float duration) {

@@ -35,16 +35,16 @@ TEST_F(TweenTest, DefaultEaseIsLibraryWide) {
 TEST_F(TweenTest, StartValueIsReadWhenTheDelayEnds) {
     bool started = false;
     FloatTo(10, 1).SetDelay(0.5f).OnStart([&] { started = true; });
-    value = 4;  // changed after creation, before the start
+    value = 4; // changed after creation, before the start
     Step(0.25f);
     EXPECT_FALSE(started);
     EXPECT_FLOAT_EQ(value, 4);
-    Step(0.25f);  // the delay ends exactly here: started, nothing played yet
+    Step(0.25f); // the delay ends exactly here: started, nothing played yet
     EXPECT_TRUE(started);
     EXPECT_FLOAT_EQ(value, 4);
     Step(0.5f);
     EXPECT_FLOAT_EQ(value, 7);
-    Step(0.75f);  // the leftover of a long frame carries past the end
+    Step(0.75f); // the leftover of a long frame carries past the end
     EXPECT_FLOAT_EQ(value, 10);
 }
 
@@ -52,15 +52,15 @@ TEST_F(TweenTest, LoopsRestartAndYoyo) {
     struct Row {
         int loops;
         LoopType type;
-        int steps;  // of 0.5 s over a 1 s tween from 0 to 1
+        int steps; // of 0.5 s over a 1 s tween from 0 to 1
         float value;
         int stepCompletes;
         bool completed;
     };
     const Row rows[] = {
-        {3, LoopType::Restart, 5, 0.5f, 2, false}, {3, LoopType::Restart, 6, 1, 3, true},
-        {2, LoopType::Yoyo, 3, 0.5f, 1, false},    {2, LoopType::Yoyo, 4, 0, 2, true},
-        {3, LoopType::Yoyo, 6, 1, 3, true},        {-1, LoopType::Yoyo, 41, 0.5f, 20, false},
+        {3, LoopType::Restart, 5, 0.5f, 2, false},    {3, LoopType::Restart, 6, 1, 3, true},
+        {2, LoopType::Yoyo, 3, 0.5f, 1, false},       {2, LoopType::Yoyo, 4, 0, 2, true},
+        {3, LoopType::Yoyo, 6, 1, 3, true},           {-1, LoopType::Yoyo, 41, 0.5f, 20, false},
         {-1, LoopType::Restart, 39, 0.5f, 19, false},
     };
     for (const auto& r : rows) {
@@ -81,13 +81,13 @@ TEST_F(TweenTest, YoyoMirrorsTheEase) {
     FloatTo(1, 1).SetEase(Ease::InQuad).SetLoops(2, LoopType::Yoyo);
     Step(0.25f);
     const float forward = value;
-    Step(1.5f);  // 0.25 s before the end of the way back
+    Step(1.5f); // 0.25 s before the end of the way back
     EXPECT_FLOAT_EQ(value, forward);
 }
 
 TEST_F(TweenTest, RelativeAndSpeedBased) {
     value = 3;
-    FloatTo(10, 5).SetRelative().SetSpeedBased();  // 10 units at 5 units per second
+    FloatTo(10, 5).SetRelative().SetSpeedBased(); // 10 units at 5 units per second
     Step(1);
     EXPECT_FLOAT_EQ(value, 8);
     Step(1);
@@ -103,7 +103,7 @@ TEST_F(TweenTest, KillWithAndWithoutCompleting) {
     EXPECT_EQ(completes, 0);
     EXPECT_EQ(kills, 1);
     EXPECT_FALSE(a.IsActive());
-    a.Kill();  // a dead handle is inert
+    a.Kill(); // a dead handle is inert
     EXPECT_EQ(kills, 1);
 
     Tween b = FloatTo(20, 1).OnComplete([&] { ++completes; });
@@ -128,9 +128,9 @@ TEST_F(TweenTest, PausePlayRestartComplete) {
     t.Complete();
     EXPECT_FLOAT_EQ(value, 10);
     EXPECT_TRUE(t.IsComplete());
-    EXPECT_TRUE(t.IsActive());  // auto-kill off
+    EXPECT_TRUE(t.IsActive()); // auto-kill off
     t.Restart();
-    EXPECT_FLOAT_EQ(value, 0);  // back to the recorded start, not re-read
+    EXPECT_FLOAT_EQ(value, 0); // back to the recorded start, not re-read
     Step(0.5f);
     EXPECT_FLOAT_EQ(value, 5);
 }
@@ -140,7 +140,7 @@ TEST_F(TweenTest, ChangeValuesOfAKeptTween) {
     Step(0.5f);
     EXPECT_FLOAT_EQ(value, 1);
     EXPECT_TRUE(t.ChangeValues(value, 0.2f));
-    EXPECT_FALSE(t.ChangeValues(engine::Vector3(0), engine::Vector3(1)));  // another value type
+    EXPECT_FALSE(t.ChangeValues(engine::Vector3(0), engine::Vector3(1))); // another value type
     t.Restart();
     Step(0.25f);
     EXPECT_FLOAT_EQ(value, 0.6f);
@@ -155,7 +155,8 @@ TEST_F(TweenTest, IntegerAndVectorValues) {
     tweens.To([&] { return v; }, [&](const engine::Vector3& x) { v = x; }, engine::Vector3(2, 4, 6), 1)
         .SetEase(Ease::Linear)
         .SetSnapping();
-    for (int i = 0; i < 10; ++i) Step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        Step(0.1f);
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 10);
@@ -165,12 +166,14 @@ TEST_F(TweenTest, IntegerAndVectorValues) {
 TEST_F(TweenTest, DelayedCallsOnBothClocks) {
     int scaled = 0, real = 0;
     tweens.DelayedCall(1, [&] { ++scaled; });
-    tweens.DelayedCall(1, [&] { ++real; }, true);
-    for (int i = 0; i < 9; ++i) tweens.Update(0, 0.1f);
+    tweens.DelayedCall(
+        1, [&] { ++real; }, true);
+    for (int i = 0; i < 9; ++i)
+        tweens.Update(0, 0.1f);
     EXPECT_EQ(real, 0);
     tweens.Update(0, 0.125f);
     EXPECT_EQ(real, 1);
-    EXPECT_EQ(scaled, 0);  // game time stands still
+    EXPECT_EQ(scaled, 0); // game time stands still
     tweens.Update(1, 0);
     EXPECT_EQ(scaled, 1);
     tweens.Update(1, 1);
@@ -181,7 +184,9 @@ TEST_F(TweenTest, RealTimeClockRunsThroughTheFrameHookAtTimeScaleZero) {
     engine::Time::SetTimeScale(0);
     float scaled = 0, real = 0;
     tweens.To([&] { return scaled; }, [&](float v) { scaled = v; }, 1.0f, 1).SetEase(Ease::Linear);
-    tweens.To([&] { return real; }, [&](float v) { real = v; }, 1.0f, 1).SetEase(Ease::Linear).SetIgnoreTimeScale();
+    tweens.To([&] { return real; }, [&](float v) { real = v; }, 1.0f, 1)
+        .SetEase(Ease::Linear)
+        .SetIgnoreTimeScale();
     for (int i = 0; i < 4; ++i) {
         engine::Time::BeginFrame(0.125f);
         scene.RunHooks(engine::FramePhase::Tweens);
@@ -209,7 +214,8 @@ TEST_F(TweenTest, TweensMadeOrKilledInCallbacksKeepTheWalkSound) {
         victim.Kill();
         // Created during the walk: first advanced by the next update.
         tweens.To([&] { return second; }, [&](float v) { second = v; }, 1.0f, 1).SetEase(Ease::Linear);
-        for (int i = 0; i < 50; ++i) tweens.DelayedCall(0, [] {});  // forces the slot storage to grow
+        for (int i = 0; i < 50; ++i)
+            tweens.DelayedCall(0, [] {}); // forces the slot storage to grow
     });
     Step(0.25f);
     EXPECT_FLOAT_EQ(second, 0);
@@ -243,13 +249,13 @@ TEST_F(TweenTest, KillByTargetAndDestroyedTarget) {
     tweens.To([&] { return free; }, [&](float v) { free = v; }, 1.0f, 1);
     Step(0.25f);
     EXPECT_EQ(tweens.KillTweensOf(a, true), 2);
-    EXPECT_FLOAT_EQ(va, 1);  // completed on the way out
+    EXPECT_FLOAT_EQ(va, 1); // completed on the way out
     EXPECT_EQ(kills, 1);
 
     scene.Destroy(&b);
     scene.RunEndOfFrame();
     const float frozen = vb;
-    Step(0.25f);  // the target reads as absent: the tween stops without writing
+    Step(0.25f); // the target reads as absent: the tween stops without writing
     EXPECT_FLOAT_EQ(vb, frozen);
     EXPECT_EQ(tweens.ActiveCount(), 1);
     EXPECT_GT(free, 0.25f);
