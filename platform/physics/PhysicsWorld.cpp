@@ -484,7 +484,10 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
     BodyState* a = own ? own->_state : nullptr;
     Rigidbody* other = j.ConnectedBody();
     BodyState* b = other ? other->_state : nullptr;
-    if (!a || (other && !b)) {
+    // A connected body that was set and has gone (destroyed) leaves the joint idle; it never falls
+    // back to welding this body to the world.
+    const bool connectedGone = j._connectedBody.Id() && !other;
+    if (!a || (other && !b) || connectedGone) {
         if (!a && !js.reportedMissingBody)
             Log::Error("FixedJoint on '" + j.gameObject().Name() + "' needs a Rigidbody on its object");
         js.reportedMissingBody = !a;

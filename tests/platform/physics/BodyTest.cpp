@@ -170,6 +170,18 @@ TEST_F(BodyTest, FixedJointKeepsTwoBodiesTogetherUntilDestroyed) {
     EXPECT_LT(held.transform().Position().y, 1.0f); // falls once released
 }
 
+TEST_F(BodyTest, JointWhoseConnectedBodyIsDestroyedFreesTheOwnBody) {
+    GameObject& holder = Ball("holder", Vector3(0, 5, 0));
+    GameObject& held = Ball("held", Vector3(0, 5, 1.2f));
+    auto& joint = holder.AddComponent<FixedJoint>();
+    joint.SetConnectedBody(held.GetComponent<Rigidbody>());
+    Steps(5);
+    scene.Destroy(&held);
+    scene.RunEndOfFrame();
+    Steps(25);
+    EXPECT_LT(holder.transform().Position().y, 4.0f);  // falls: not welded to the world
+}
+
 TEST_F(BodyTest, FrameLoopStepsThePhysicsOncePerFixedStep) {
     Ball("ball", Vector3(0, 10, 0));
     FrameLoop loop(scene);
