@@ -168,6 +168,19 @@ void DrawImage(ImDrawList* dl, const Image& img, Projector& project) {
         poly = fromMax ? Clip(poly, axis, lo + size * (1 - img.FillAmount()), -1.0f)
                        : Clip(poly, axis, lo + size * img.FillAmount(), 1.0f);
     }
+    if (img.Shape() == ImageShape::Frame) {
+        const float t = std::min(img.Rounding(), std::min(r.width, r.height) * 0.5f);
+        const Rect bands[4] = {{r.x, r.y, r.width, t},
+                               {r.x, r.y + r.height - t, r.width, t},
+                               {r.x, r.y + t, t, r.height - 2 * t},
+                               {r.x + r.width - t, r.y + t, t, r.height - 2 * t}};
+        for (const Rect& b : bands) {
+            std::vector<ImVec2> pts;
+            for (const Vector2& p : Outline(ImageShape::Rectangle, b, 0)) pts.push_back(P(p));
+            if (project.ok) FillConvex(dl, pts, col);
+        }
+        return;
+    }
     const ImDrawListFlags flags = dl->Flags;
     if (ring || radial) {
         // Fans and bands are drawn as triangles; anti-aliased fringes would show their seams.

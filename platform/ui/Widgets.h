@@ -35,7 +35,8 @@ private:
     bool _raycastTarget = true;
 };
 
-enum class ImageShape { Rectangle, RoundedRectangle, Circle, Ring };
+// Frame: only a band of Rounding() units along the edges (a screen border).
+enum class ImageShape { Rectangle, RoundedRectangle, Circle, Ring, Frame };
 enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 // Radial: where the fill starts; Horizontal: Left/Right; Vertical: Bottom/Top.
@@ -43,8 +44,8 @@ enum class FillOrigin { Bottom, Right, Top, Left };
 
 template <>
 struct EnumNames<ImageShape> {
-    static constexpr std::array<EnumEntry, 4> entries{
-        {{0, "Rectangle"}, {1, "RoundedRectangle"}, {2, "Circle"}, {3, "Ring"}}};
+    static constexpr std::array<EnumEntry, 5> entries{
+        {{0, "Rectangle"}, {1, "RoundedRectangle"}, {2, "Circle"}, {3, "Ring"}, {4, "Frame"}}};
 };
 template <>
 struct EnumNames<ImageType> {
@@ -74,7 +75,7 @@ public:
     void SetFillClockwise(bool on) { _fillClockwise = on; }
     float FillAmount() const { return _fillAmount; }
     void SetFillAmount(float amount) { _fillAmount = Clamp01(amount); }
-    // Corner radius of RoundedRectangle and ring thickness of Ring, in canvas units.
+    // Corner radius of RoundedRectangle, band thickness of Ring and Frame, in canvas units.
     float Rounding() const { return _rounding; }
 
     // Designer fields: Graphic's, plus "_shape", "_type", "_fillMethod", "_fillOrigin",

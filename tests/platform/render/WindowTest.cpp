@@ -9,6 +9,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/input/Joystick.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
@@ -138,6 +140,81 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
         }
     EXPECT_GT(bright, 150);
     EXPECT_GT(dark, 3000);
+    std::filesystem::remove_all(dir);
+}
+
+// Runs the scene for a few frames in a 270 x 480 window; false (test skipped) without GL.
+bool Shoot(Scene& scene, FrameLoop& loop, const std::filesystem::path& dir, std::string& shot) {
+    shot = (dir / "shot.png").string();
+    WindowOptions options;
+    options.width = 270;
+    options.height = 480;
+    options.frames = 4;
+    options.screenshotPath = shot;
+    const int code = RunWindowed(scene, loop, options);
+    EXPECT_TRUE(code == WindowRunOk || code == WindowRunNoWindow) << code;
+    return code == WindowRunOk;
+}
+
+GameObject& Widget(Scene& scene, Transform& parent, Vector2 centre, Vector2 size) {
+    GameObject& go = scene.CreateObject("Widget", &parent);
+    auto& r = go.AddComponent<RectTransform>();
+    r.SetAnchors({0, 0}, {0, 0});
+    r.SetSizeDelta(size);
+    r.SetAnchoredPosition(centre);
+    return go;
+}
+
+TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
+    Time::Reset();
+    Input::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
+    GameObject& camGo = scene.CreateObject("Main Camera");
+    camGo.AddComponent<Camera>().SetBackgroundColor(Color::Black());
+    GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();  // 540 x 960 reference: one canvas unit is half a pixel here
+    // A red screen border, a half-filled radial ring of green from the top clockwise, a hidden panel.
+    GameObject& border = Widget(scene, canvas.transform(), {270, 480}, {540, 960});
+    auto& frame = border.AddComponent<Image>();
+    frame.SetShape(ImageShape::Frame);
+    frame.SetColor(Color::Red());
+    GameObject& gauge = Widget(scene, canvas.transform(), {270, 600}, {200, 200});
+    auto& fill = gauge.AddComponent<Image>();
+    fill.SetShape(ImageShape::Circle);
+    fill.SetColor(Color::Green());
+    fill.SetType(ImageType::Filled);
+    fill.SetFillMethod(FillMethod::Radial360);
+    fill.SetFillOrigin(FillOrigin::Top);
+    fill.SetFillAmount(0.5f);
+    GameObject& hidden = Widget(scene, canvas.transform(), {270, 250}, {300, 100});
+    hidden.AddComponent<Image>().SetColor(Color::Blue());
+    hidden.SetActive(false);
+    auto& stick = scene.CreateObject("Joystick").AddComponent<Joystick>();
+    Input::FeedPointerDown({60, 80});  // the finger goes down there and stays
+    const auto dir = std::filesystem::temp_directory_path() / ("sr_widgets_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string shot;
+    if (!Shoot(scene, loop, dir, shot)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "No GL window could be made here";
+    }
+    EXPECT_TRUE(stick.IsDragging());
+    Image8 img(shot);
+    ASSERT_NE(img.data, nullptr);
+    const Pixel edge = img.At(2, 240), inside = img.At(135, 200);
+    EXPECT_GT(edge.r, 200);
+    EXPECT_LT(edge.g, 40);
+    EXPECT_LT(inside.r + inside.g + inside.b, 40);
+    // Gauge centre (135, 300) in pixels, radius 50: the right half is filled, the left is not.
+    EXPECT_GT(img.At(165, 300).g, 200);
+    EXPECT_LT(img.At(105, 300).g, 40);
+    EXPECT_LT(img.At(190, 140).b, 40);  // the inactive panel is not drawn
+    // The joystick: background and handle around the finger.
+    const Pixel finger = img.At(60, 80), beside = img.At(200, 80);
+    EXPECT_GT(finger.r, 150);
+    EXPECT_LT(beside.r + beside.g + beside.b, 40);
+    Input::Reset();
     std::filesystem::remove_all(dir);
 }
 
