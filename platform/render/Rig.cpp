@@ -90,6 +90,15 @@ CharacterRig FindRig(Transform& root) {
 void PrimitiveRig::Awake() { _rig = BuildPrimitiveRig(gameObject(), _style); }
 
 void PrimitiveRig::VisitFields(FieldVisitor& v) {
+    const RigPreset before = _preset;
+    v.Field("_preset", _preset);
+    if (_preset != before) {
+        const float height = _style.height;
+        if (_preset == RigPreset::Player) _style = RigStyle::Player();
+        if (_preset == RigPreset::Enemy) _style = RigStyle::Enemy();
+        if (_preset == RigPreset::Captive) _style = RigStyle::Captive();
+        if (_preset == RigPreset::Custom) _style.height = height;
+    }
     v.Field("_bodyColor", _style.body);
     v.Field("_headColor", _style.head);
     v.Field("_limbColor", _style.limbs);

@@ -8,16 +8,29 @@
 #include <memory>
 
 #include "platform/core/Math.h"
+#include "platform/render/Palette.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 
 namespace engine {
 
 struct RigStyle {
-    Color body{0.2f, 0.55f, 0.95f, 1};
-    Color head{0.98f, 0.8f, 0.65f, 1};
-    Color limbs{0.15f, 0.4f, 0.8f, 1};
+    Color body = palette::Player;
+    Color head = palette::Skin;
+    Color limbs = palette::PlayerDark;
     float height = 1.8f;  // world units, feet to top of the head
+
+    static RigStyle Player() { return {}; }
+    static RigStyle Enemy() { return {palette::Enemy, palette::Skin, palette::EnemyDark, 1.8f}; }
+    static RigStyle Captive() { return {palette::Captive, palette::Skin, palette::Captive, 1.6f}; }
+};
+
+enum class RigPreset { Custom, Player, Enemy, Captive };
+
+template <>
+struct EnumNames<RigPreset> {
+    static constexpr std::array<EnumEntry, 4> entries{
+        {{0, "Custom"}, {1, "Player"}, {2, "Enemy"}, {3, "Captive"}}};
 };
 
 struct CharacterRig {
@@ -32,7 +45,8 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style = {});
 CharacterRig FindRig(Transform& root);
 
 // Designer-placed form: builds the rig under its object when created.
-// Designer fields: "_bodyColor", "_headColor", "_limbColor", "_height".
+// Designer fields: "_preset" (Player, Enemy, Captive: the palette's colours; Custom: the colour
+// fields), "_bodyColor", "_headColor", "_limbColor", "_height".
 class PrimitiveRig : public Component {
 public:
     void Awake() override;
@@ -40,6 +54,7 @@ public:
     void VisitFields(FieldVisitor& v) override;
 
 private:
+    RigPreset _preset = RigPreset::Custom;
     RigStyle _style;
     CharacterRig _rig;
 };
