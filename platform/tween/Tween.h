@@ -266,7 +266,8 @@ public:
     // Text revealed character by character from the getter's text to `end`.
     Tween ToText(std::function<std::string()> getter, std::function<void(const std::string&)> setter,
                  std::string end, float duration, detail::TextOptions options = {});
-    // Calls `callback` once after `delay` seconds (scaled or real time).
+    // Calls `callback` once after `delay` seconds (scaled or real time). When the callback touches a
+    // component, give the call that component as target (SetTarget) so it is dropped with it.
     Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = false);
     Sequence CreateSequence();
 
