@@ -42,8 +42,8 @@ void BM_Update64kFloatTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_Update64kFloatTweens)->Unit(benchmark::kMillisecond);
 
-// The same with linear easing, callbacks on every tween and tweens finishing and being replaced.
-void BM_Update64kWithCallbacksAndTurnover(benchmark::State& state) {
+// Linear easing, an update callback on every tween and short restart loops (loop ends every few frames).
+void BM_Update64kRestartLoopsWithCallbacks(benchmark::State& state) {
     engine::TweenManager tweens;
     std::vector<float> values(TweenCount, 0.0f);
     int updates = 0;
@@ -66,7 +66,7 @@ void BM_Update64kWithCallbacksAndTurnover(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
 }
-BENCHMARK(BM_Update64kWithCallbacksAndTurnover)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update64kRestartLoopsWithCallbacks)->Unit(benchmark::kMillisecond);
 
 // Creating 64,000 float tweens in a manager whose storage is warm (the steady state of a game).
 void BM_Create64kFloatTweens(benchmark::State& state) {
@@ -87,6 +87,22 @@ void BM_Create64kFloatTweens(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Create64kFloatTweens)->Unit(benchmark::kMillisecond);
+
+// Creating 64,000 float tweens in a manager that reserved room for them first.
+void BM_Create64kFloatTweensReserved(benchmark::State& state) {
+    std::vector<float> values(TweenCount, 0.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tweens = std::make_unique<engine::TweenManager>();
+        tweens->Reserve(TweenCount);
+        state.ResumeTiming();
+        AddFloatTweens(*tweens, values);
+        state.PauseTiming();
+        tweens.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Create64kFloatTweensReserved)->Unit(benchmark::kMillisecond);
 
 // Creating 64,000 float tweens in a brand-new manager (storage grows while creating).
 void BM_Create64kFloatTweensCold(benchmark::State& state) {

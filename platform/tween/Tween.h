@@ -271,6 +271,10 @@ public:
     Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = false);
     Sequence CreateSequence();
 
+    // Makes room for `count` tweens at once (a level load, not mid-play), so creating them later
+    // allocates nothing.
+    void Reserve(std::size_t count);
+
     // ---- control ----
     // Kills every tween (nested ones included) whose target is `target`; returns how many.
     int KillTweensOf(ObjectId target, bool complete = false);

@@ -84,7 +84,8 @@ static_assert(offsetof(TweenManager::Slot, storage) == 32,
 
 struct TweenManager::Chunk {
     Slot slots[ChunkSize];
-    std::function<void()> callbacks[ChunkSize][CbCount];
+    using Callbacks = std::function<void()>[CbCount];
+    std::unique_ptr<Callbacks[]> callbacks; // made when a slot of the chunk first gets a callback
 };
 
 // ---------------------------------------------------------------- lifetime
@@ -147,6 +148,14 @@ detail::TweenOps* TweenManager::OpsOf(const detail::TweenRef& ref) const {
 }
 
 // ---------------------------------------------------------------- creation
+
+void TweenManager::Reserve(std::size_t count) {
+    while (_chunks.size() * ChunkSize < count)
+        _chunks.push_back(std::make_unique<Chunk>());
+    _active.reserve(count);
+    _free.reserve(count);
+    _killed.reserve(count);
+}
 
 void* TweenManager::Allocate(std::size_t size, std::size_t align, std::uint32_t& index) {
     if (!_free.empty()) {
@@ -640,7 +649,9 @@ struct TweenAccess {
         auto* s = Live(r, &m);
         if (!s) return;
         s->hasCallbacks = true;
-        m->_chunks[s->index >> ChunkBits]->callbacks[s->index & (ChunkSize - 1)][which] = std::move(fn);
+        auto& chunk = *m->_chunks[s->index >> ChunkBits];
+        if (!chunk.callbacks) chunk.callbacks = std::make_unique<TweenManager::Chunk::Callbacks[]>(ChunkSize);
+        chunk.callbacks[s->index & (ChunkSize - 1)][which] = std::move(fn);
     }
     static void MarkNested(TweenManager& m) { m._activeDirty = true; }
     static TweenManager::Slot& At(TweenManager& m, std::uint32_t index) { return m.At(index); }
