@@ -8,7 +8,9 @@ namespace TazuLabs::EyeSight {
 
 void ParallelRaycaster::Raycast(std::span<const RayCastInfo> rayCastInfos) {
     _commands.resize(rayCastInfos.size());
-    _hits.resize(rayCastInfos.size());
+    // Cleared first: a batch the physics world refuses (it logs why) then reads as misses, never as
+    // the previous frame's hits.
+    _hits.assign(rayCastInfos.size(), engine::RaycastHit{});
     FillCommands(rayCastInfos, _commands);
     if (!_commands.empty())
         scene().Service<engine::PhysicsWorld>().RaycastBatch(_commands, _hits, MinCommandsPerJob);
