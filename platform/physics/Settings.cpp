@@ -1,5 +1,6 @@
 #include <array>
-#include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/physics/Physics.h"
 
