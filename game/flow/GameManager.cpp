@@ -41,7 +41,7 @@ void GameManager::OnDestroySpecific() {
 void GameManager::Update() {
     if (!_waitingForFirstTouch) return;
     if (engine::Time::FrameCount() <= FirstTouchFrame || !engine::Input::GetMouseButton(0)) return;
-    _waitingForFirstTouch = false;  // this check never runs again in this scene
+    _waitingForFirstTouch = false; // this check never runs again in this scene
     if (UIController* ui = _uiController.Get()) ui->HideTutorial();
     OnGameStart();
 }

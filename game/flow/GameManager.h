@@ -15,10 +15,10 @@ public:
     // Frames (since the application started) after which a touch starts the first level.
     static constexpr int FirstTouchFrame = 30;
 
-    engine::Event<int> LevelStartEvent;      // a level begins to be played
-    engine::Event<int> LevelFailEvent;       // the level in play is lost
-    engine::Event<int> LevelRestartEvent;    // replay pressed, before the reload
-    engine::Event<int> LevelCompletedEvent;  // the level in play is won (after the level-up event)
+    engine::Event<int> LevelStartEvent;     // a level begins to be played
+    engine::Event<int> LevelFailEvent;      // the level in play is lost
+    engine::Event<int> LevelRestartEvent;   // replay pressed, before the reload
+    engine::Event<int> LevelCompletedEvent; // the level in play is won (after the level-up event)
 
     bool IsGameStarted() const { return _isGameStarted; }
     // Enemies killed in the current level (0 at every start).

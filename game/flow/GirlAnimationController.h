@@ -8,8 +8,8 @@
 
 class GirlAnimationController : public engine::Component {
 public:
-    static constexpr int HappyShape = 0;  // face blend shape of the smile
-    static constexpr int SadShape = 2;    // face blend shape of the sad look
+    static constexpr int HappyShape = 0; // face blend shape of the smile
+    static constexpr int SadShape = 2;   // face blend shape of the sad look
 
     // Sad face, animator back to its initial state (the tears are not restarted).
     void Reset();

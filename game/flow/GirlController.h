@@ -11,7 +11,7 @@ class MessageTooltip;
 
 class GirlController : public engine::Component {
 public:
-    static constexpr float SubscribeDelay = 0.2f;  // seconds after the first frame
+    static constexpr float SubscribeDelay = 0.2f; // seconds after the first frame
 
     void Start() override;
     void OnDestroy() override;

@@ -22,7 +22,8 @@ void LevelCompleteDetector::Awake() {
 }
 
 void LevelCompleteDetector::OnDestroySpecific() {
-    if (Player* player = _player.Get()) player->DeathEvent.Unsubscribe(this, &LevelCompleteDetector::OnPlayerDeath);
+    if (Player* player = _player.Get())
+        player->DeathEvent.Unsubscribe(this, &LevelCompleteDetector::OnPlayerDeath);
 }
 
 float LevelCompleteDetector::FinishZ() const {
@@ -38,8 +39,9 @@ void LevelCompleteDetector::Init(float finishLineZ) {
     }
     _initialDistanceZ = FinishZ() - _initialPosition.z;
     if (_initialDistanceZ <= 0)
-        engine::Log::Error("The finish line (z " + std::to_string(FinishZ()) + ") does not lie ahead of the start (z " +
-                           std::to_string(_initialPosition.z) + ")");
+        engine::Log::Error("The finish line (z " + std::to_string(FinishZ()) +
+                           ") does not lie ahead of the start (z " + std::to_string(_initialPosition.z) +
+                           ")");
 }
 
 bool LevelCompleteDetector::IsGameStarted() const {
@@ -52,7 +54,8 @@ void LevelCompleteDetector::Update() {
     if (!player || !IsGameStarted()) return;
     const float remaining = std::max(FinishZ() - player->transform().Position().z, 0.0f);
     // A finish that does not lie ahead has no progress of its own: it counts as reached.
-    const float p = _initialDistanceZ > 0 ? std::clamp(1.0f - remaining / _initialDistanceZ, 0.0f, 1.0f) : 1.0f;
+    const float p =
+        _initialDistanceZ > 0 ? std::clamp(1.0f - remaining / _initialDistanceZ, 0.0f, 1.0f) : 1.0f;
     LevelProgressUpdateEvent.Raise(p);
     if (p >= 1.0f) {
         if (WinAnimPlayer* win = _winAnimPlayer.Get()) win->Play();

@@ -13,9 +13,9 @@ class WinAnimPlayer;
 
 class LevelCompleteDetector : public Singleton<LevelCompleteDetector> {
 public:
-    engine::Event<float> LevelProgressUpdateEvent;  // ratio 0..1, every frame of play
-    engine::Event<> LevelCompletedEvent;            // the finish line was reached
-    engine::Event<> LevelFailedEvent;               // the player died during play
+    engine::Event<float> LevelProgressUpdateEvent; // ratio 0..1, every frame of play
+    engine::Event<> LevelCompletedEvent;           // the finish line was reached
+    engine::Event<> LevelFailedEvent;              // the player died during play
 
     // Moves the finish-line container to `finishLineZ` (world z; x and y kept) and measures the
     // distance from the level start to it. Called after each level instance is created.

@@ -5,9 +5,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
-void LevelDataProvider::Awake() { GenerateRandomLevels(); }
+void LevelDataProvider::Awake() {
+    GenerateRandomLevels();
+}
 
-int LevelDataProvider::CatalogueCount() const { return _levelData ? _levelData->Count() : 0; }
+int LevelDataProvider::CatalogueCount() const {
+    return _levelData ? _levelData->Count() : 0;
+}
 
 void LevelDataProvider::GenerateRandomLevels() {
     engine::Random::InitState(0);
@@ -15,7 +19,8 @@ void LevelDataProvider::GenerateRandomLevels() {
     for (int& entry : _randomLevels) {
         int draw = engine::Random::Range(1, count);
         if (count > 2)
-            while (draw == _previousRandomIndex) draw = engine::Random::Range(1, count);
+            while (draw == _previousRandomIndex)
+                draw = engine::Random::Range(1, count);
         entry = draw;
         _previousRandomIndex = draw;
     }
@@ -32,7 +37,8 @@ const LevelData* LevelDataProvider::GetLevelData(int index) const {
     // Past the catalogue. A one-entry catalogue has no continuation to draw from (every draw would
     // be entry 1, which does not exist), so it keeps playing its only level.
     if (count < 2 || i < 0) return &_levelData->levels.front();
-    return &_levelData->levels[static_cast<std::size_t>(_randomLevels[static_cast<std::size_t>(i % RandomLevelCount)])];
+    return &_levelData->levels[static_cast<std::size_t>(
+        _randomLevels[static_cast<std::size_t>(i % RandomLevelCount)])];
 }
 
 void LevelDataProvider::VisitFields(engine::FieldVisitor& v) {

@@ -55,7 +55,8 @@ void LevelManager::LoadLevel(int levelIndex) {
     _levelInstance = root ? engine::Handle<engine::GameObject>(&root->gameObject()) : nullptr;
     const Level* level = root ? root->gameObject().GetComponent<Level>() : nullptr;
     if (root && (!level || !level->FinishPlaceholder()))
-        engine::Log::Error("Level template '" + prefab->Path() + "' has no Level component with a finish placeholder");
+        engine::Log::Error("Level template '" + prefab->Path() +
+                           "' has no Level component with a finish placeholder");
     if (level && level->FinishPlaceholder())
         if (LevelCompleteDetector* detector = _levelCompleteDetector.Get())
             detector->Init(level->FinishPlaceholder()->Position().z);
@@ -77,9 +78,13 @@ void LevelManager::OnLevelCompleted() {
     LevelUpEvent.Raise(_currentLevelIndex + 1);
 }
 
-void LevelManager::OnLevelProgressUpdate(float ratio) { LevelProgressUpdateEvent.Raise(ratio); }
+void LevelManager::OnLevelProgressUpdate(float ratio) {
+    LevelProgressUpdateEvent.Raise(ratio);
+}
 
-void LevelManager::OnLevelFailed() { LevelFailedEvent.Raise(); }
+void LevelManager::OnLevelFailed() {
+    LevelFailedEvent.Raise();
+}
 
 void LevelManager::VisitFields(engine::FieldVisitor& v) {
     v.Field("_levelLoader", _levelLoader);

@@ -48,7 +48,7 @@ private:
     engine::Handle<LevelLoader> _levelLoader;
     engine::Handle<LevelDataProvider> _levelDataProvider;
     engine::Handle<LevelCompleteDetector> _levelCompleteDetector;
-    const LevelData* _levelDataPrefab = nullptr;  // points into the catalogue asset the provider holds
+    const LevelData* _levelDataPrefab = nullptr; // points into the catalogue asset the provider holds
     engine::Handle<engine::GameObject> _levelInstance;
     int _currentLevelIndex = 0;
     engine::Handle<Player> _player;

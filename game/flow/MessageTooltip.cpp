@@ -3,9 +3,13 @@
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Shortcuts.h"
 
-void MessageTooltip::Awake() { transform().SetLocalScale(engine::Vector3(0)); }
+void MessageTooltip::Awake() {
+    transform().SetLocalScale(engine::Vector3(0));
+}
 
-void MessageTooltip::OnDestroy() { engine::TweensOf(transform()).KillTweensOf(transform()); }
+void MessageTooltip::OnDestroy() {
+    engine::TweensOf(transform()).KillTweensOf(transform());
+}
 
 void MessageTooltip::Show(std::function<void()> onComplete) {
     engine::TweensOf(transform()).KillTweensOf(transform());

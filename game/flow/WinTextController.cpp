@@ -12,7 +12,8 @@ void WinTextController::ShowText() {
     engine::WorldText* text = _winText.Get();
     if (!text) return;
     if (!_winTexts.empty())
-        text->SetText(_winTexts[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(_winTexts.size())))]);
+        text->SetText(_winTexts[static_cast<std::size_t>(
+            engine::Random::Range(0, static_cast<int>(_winTexts.size())))]);
     text->SetEnabled(true);
     engine::TweenScale(text->transform(), 1.3f, 0.5f).SetLoops(2, engine::LoopType::Yoyo);
 }

@@ -10,7 +10,8 @@ void HealthController::Awake() {
     if (const GameConfig* config = GameConfigProvider::Config()) {
         _health = _initialHealth = config->PlayerHealth;
     } else {
-        engine::Log::Warning("HealthController on '" + name() + "' found no game configuration; full health stays " +
+        engine::Log::Warning("HealthController on '" + name() +
+                             "' found no game configuration; full health stays " +
                              std::to_string(_initialHealth));
     }
 }
@@ -21,4 +22,6 @@ void HealthController::TakeDamage(float damage) {
     if (_health <= DeathThreshold) DeathEvent.Raise();
 }
 
-void HealthController::Reset() { _health = _initialHealth; }
+void HealthController::Reset() {
+    _health = _initialHealth;
+}

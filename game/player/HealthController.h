@@ -9,8 +9,8 @@ class HealthController : public engine::Component, public IResettable {
 public:
     static constexpr float DeathThreshold = 0.01f;
 
-    engine::Event<> DeathEvent;   // health at or below 0.01 after a hit
-    engine::Event<> DamageEvent;  // a hit was taken
+    engine::Event<> DeathEvent;  // health at or below 0.01 after a hit
+    engine::Event<> DamageEvent; // a hit was taken
 
     float Health() const { return _health; }
     float InitialHealth() const { return _initialHealth; }

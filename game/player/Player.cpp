@@ -6,19 +6,29 @@
 #include "platform/scene/GameObject.h"
 
 void Player::Awake() {
-    if (HealthController* health = _healthController.Get()) health->DeathEvent.Subscribe(this, &Player::OnDeath);
+    if (HealthController* health = _healthController.Get())
+        health->DeathEvent.Subscribe(this, &Player::OnDeath);
     _body = GetComponent<engine::Rigidbody>();
 }
 
 void Player::OnDestroy() {
-    if (HealthController* health = _healthController.Get()) health->DeathEvent.Unsubscribe(this, &Player::OnDeath);
+    if (HealthController* health = _healthController.Get())
+        health->DeathEvent.Unsubscribe(this, &Player::OnDeath);
 }
 
-GroupResetter* Player::GetGroupResetter() const { return _groupResetter.Get(); }
-HealthController* Player::GetHealthController() const { return _healthController.Get(); }
-engine::Rigidbody* Player::Body() const { return _body.Get(); }
+GroupResetter* Player::GetGroupResetter() const {
+    return _groupResetter.Get();
+}
+HealthController* Player::GetHealthController() const {
+    return _healthController.Get();
+}
+engine::Rigidbody* Player::Body() const {
+    return _body.Get();
+}
 
-void Player::OnDeath() { DeathEvent.Raise(); }
+void Player::OnDeath() {
+    DeathEvent.Raise();
+}
 
 bool Player::IsDead() const {
     const HealthController* health = _healthController.Get();

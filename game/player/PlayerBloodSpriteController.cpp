@@ -3,4 +3,6 @@
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Shortcuts.h"
 
-void PlayerBloodSpriteController::OnDestroy() { engine::TweensOf(transform()).KillTweensOf(transform()); }
+void PlayerBloodSpriteController::OnDestroy() {
+    engine::TweensOf(transform()).KillTweensOf(transform());
+}

@@ -9,7 +9,7 @@ namespace TazuLabs {
 
 class AbstractProgressBar : public engine::Component {
 public:
-    virtual void SetValue(float value) = 0;  // animated
+    virtual void SetValue(float value) = 0; // animated
     virtual void SetValueImmediately(float value) = 0;
     virtual float GetValue() const = 0;
     virtual engine::Tween Show() = 0;
@@ -17,4 +17,4 @@ public:
     virtual void Reset() = 0;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -88,4 +88,4 @@ void InGameLinearAbstractProgressBar::VisitFields(engine::FieldVisitor& v) {
     v.Field("_currentValue", _currentValue);
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

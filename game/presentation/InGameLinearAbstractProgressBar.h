@@ -37,4 +37,4 @@ private:
     engine::Tween _backTween, _frontTween;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -11,8 +11,10 @@ void InGameRadialAbstractProgressBar::Awake() {
     _initialLocalPosition = transform().LocalPosition();
     if (engine::SpriteRenderer* sprite = _progressBar.Get()) _progressBarMaterial = &sprite->GetMaterial();
     SetValueImmediately(_currentValue);
-    if (_hideAtStart) Hide(true);
-    else Show();
+    if (_hideAtStart)
+        Hide(true);
+    else
+        Show();
 }
 
 void InGameRadialAbstractProgressBar::OnDestroy() {
@@ -42,10 +44,13 @@ void InGameRadialAbstractProgressBar::SetValue(float value) {
 void InGameRadialAbstractProgressBar::SetValueImmediately(float value) {
     _arcTween.Kill();
     _currentValue = std::clamp(value, 0.0f, 1.0f);
-    if (_progressBar && _progressBarMaterial) _progressBarMaterial->SetFloat(ArcProperty, (1.0f - _currentValue) * 360.0f);
+    if (_progressBar && _progressBarMaterial)
+        _progressBarMaterial->SetFloat(ArcProperty, (1.0f - _currentValue) * 360.0f);
 }
 
-void InGameRadialAbstractProgressBar::KillTransformTweens() { engine::TweensOf(transform()).KillTweensOf(transform()); }
+void InGameRadialAbstractProgressBar::KillTransformTweens() {
+    engine::TweensOf(transform()).KillTweensOf(transform());
+}
 
 engine::Vector3 InGameRadialAbstractProgressBar::RaisedLocalPosition() const {
     // "Up" is the world's up, whatever the parent's rotation.
@@ -59,7 +64,8 @@ engine::Tween InGameRadialAbstractProgressBar::Show() {
     KillTransformTweens();
     auto& tweens = engine::TweensOf(transform());
     engine::Sequence both = tweens.CreateSequence();
-    both.Append(engine::TweenMoveLocal(transform(), RaisedLocalPosition(), _showDuration).SetEase(engine::Ease::OutBack))
+    both.Append(engine::TweenMoveLocal(transform(), RaisedLocalPosition(), _showDuration)
+                    .SetEase(engine::Ease::OutBack))
         .Join(engine::TweenScale(transform(), _scaleUpFactor, _showDuration).SetEase(engine::Ease::OutBack))
         .SetTarget(&transform());
     return engine::Tween(both);
@@ -76,7 +82,8 @@ engine::Tween InGameRadialAbstractProgressBar::Hide(bool withoutAnimation) {
     auto& tweens = engine::TweensOf(transform());
     engine::Sequence both = tweens.CreateSequence();
     engine::GameObject* go = &gameObject();
-    both.Append(engine::TweenMoveLocal(transform(), _initialLocalPosition, _showDuration).SetEase(engine::Ease::InBack))
+    both.Append(engine::TweenMoveLocal(transform(), _initialLocalPosition, _showDuration)
+                    .SetEase(engine::Ease::InBack))
         .Join(engine::TweenScale(transform(), 0.0f, _showDuration).SetEase(engine::Ease::InBack))
         .SetTarget(&transform())
         .OnComplete([go] { go->SetActive(false); });
@@ -93,4 +100,4 @@ void InGameRadialAbstractProgressBar::VisitFields(engine::FieldVisitor& v) {
     v.Field("_currentValue", _currentValue);
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -38,9 +38,9 @@ private:
     float _showDuration = 0.15f;
     bool _hideAtStart = false;
     float _currentValue = 0;
-    engine::Material* _progressBarMaterial = nullptr;  // the sprite's own material, lives with it
+    engine::Material* _progressBarMaterial = nullptr; // the sprite's own material, lives with it
     engine::Vector3 _initialLocalPosition{0};
     engine::Tween _arcTween;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -8,7 +8,7 @@
 
 class LevelProgressController : public engine::Component, public IProgressBar {
 public:
-    static constexpr float SlideDuration = 0.5f;  // seconds of the animated form
+    static constexpr float SlideDuration = 0.5f; // seconds of the animated form
 
     // Kept animation stopped and dropped, slider at 0.
     void Reset() override;

@@ -4,8 +4,9 @@
 
 void MainPlayerProgressHandler::Awake() {
     LevelProgressController* def = _defaultProgressController.Get();
-    _currentProgressController =
-        def && def->gameObject().ActiveInHierarchy() ? _defaultProgressController : _multiplayerProgressController;
+    _currentProgressController = def && def->gameObject().ActiveInHierarchy()
+                                     ? _defaultProgressController
+                                     : _multiplayerProgressController;
 }
 
 void MainPlayerProgressHandler::Reset() {

@@ -7,14 +7,16 @@
 #include "platform/tween/Shortcuts.h"
 
 namespace {
-constexpr float Tolerance = 1e-5f;  // hideAfter within this of 0 counts as 0
+constexpr float Tolerance = 1e-5f; // hideAfter within this of 0 counts as 0
 }
 
 void ScreenWrongActionFeedback::Start() {
     if (engine::Image* border = _border.Get()) border->SetAlpha(0);
 }
 
-void ScreenWrongActionFeedback::SetBorderMaxAlpha(float a) { _borderMaxAlpha = std::clamp(a, 0.0f, 1.0f); }
+void ScreenWrongActionFeedback::SetBorderMaxAlpha(float a) {
+    _borderMaxAlpha = std::clamp(a, 0.0f, 1.0f);
+}
 
 float ScreenWrongActionFeedback::BorderAlpha() const {
     const engine::Image* border = _border.Get();

@@ -15,7 +15,7 @@ engine::Coroutine AfterSeconds(float seconds, UIController* self, void (*then)(U
     co_await engine::WaitForSeconds(seconds);
     then(self);
 }
-}  // namespace
+} // namespace
 
 void UIController::Awake() {
     Singleton<UIController>::Awake();
@@ -56,8 +56,12 @@ void UIController::OnHapticBtnClicked(bool isOn) {
     VibrationManager::Haptic(engine::HapticPreset::MediumImpact);
 }
 
-void UIController::ShowTutorial() { SetShown(_tutorialPanel, true); }
-void UIController::HideTutorial() { SetShown(_tutorialPanel, false); }
+void UIController::ShowTutorial() {
+    SetShown(_tutorialPanel, true);
+}
+void UIController::HideTutorial() {
+    SetShown(_tutorialPanel, false);
+}
 
 void UIController::SetLevel(int n) {
     if (LevelText* text = _levelText.Get()) text->SetLevelIndex(n);

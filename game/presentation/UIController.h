@@ -16,8 +16,8 @@ public:
     engine::Event<> ReplayBtnClickedEvent;
     engine::Event<> NextLevelBtnClickedEvent;
 
-    static constexpr float KillCountPopDelay = 0.3f;     // seconds before a kill count pops in
-    static constexpr float KillCountPopDuration = 0.5f;  // seconds of the pop
+    static constexpr float KillCountPopDelay = 0.3f;    // seconds before a kill count pops in
+    static constexpr float KillCountPopDuration = 0.5f; // seconds of the pop
     static constexpr float KillCountPopScale = 1.2f;
 
     void ShowTutorial();

@@ -8,7 +8,9 @@ void VibrationManager::OnHapticStateChanged(bool isOn) {
     ChangeHapticState(isOn);
 }
 
-void VibrationManager::ChangeHapticState(bool isOn) { engine::Haptics::SetEnabled(isOn); }
+void VibrationManager::ChangeHapticState(bool isOn) {
+    engine::Haptics::SetEnabled(isOn);
+}
 
 bool VibrationManager::PassGate() {
     if (_isHapticPlayedOnThisFrame) return false;

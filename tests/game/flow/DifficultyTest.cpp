@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/GameConfig.h"
-#include "platform/assets/AssetDatabase.h"
 #include "game/support/GameSession.h"
+#include "platform/assets/AssetDatabase.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ struct LevelCase {
 
 TEST(Difficulty, LinearCurveInterpolatesOverTheLevelRange) {
     GameConfig config = RadiusConfig(engine::AnimationCurve::Linear(0, 0, 1, 1));
-    for (const LevelCase c : {LevelCase{1, 4}, LevelCase{4, 4 + 6 * 3.0f / 7}, LevelCase{8, 10}, LevelCase{20, 10},
-                              LevelCase{0, 4}}) {
+    for (const LevelCase c : {LevelCase{1, 4}, LevelCase{4, 4 + 6 * 3.0f / 7}, LevelCase{8, 10},
+                              LevelCase{20, 10}, LevelCase{0, 4}}) {
         config.SetCurrentLevel(c.level);
         EXPECT_NEAR(config.patrolRadius(), c.patrolRadius, 1e-5f) << "level " << c.level;
     }
     config.SetCurrentLevel(4);
     EXPECT_NEAR(config.shootInterval(), 0.8f - 0.4f * 3.0f / 7, 1e-6f);
-    EXPECT_FLOAT_EQ(config.EasyDifficulty().patrolRadius, 4);  // the sets themselves never change
+    EXPECT_FLOAT_EQ(config.EasyDifficulty().patrolRadius, 4); // the sets themselves never change
     EXPECT_FLOAT_EQ(config.HardDifficulty().patrolRadius, 10);
 }
 
@@ -101,4 +101,4 @@ TEST(Difficulty, ShippedConfigurationRisesFromEasyToHard) {
     EXPECT_NE(config->EasyDifficulty().patrolRadius, config->HardDifficulty().patrolRadius);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ namespace {
 
 struct HeadlessRun {
     explicit HeadlessRun(const std::filesystem::path& data, std::vector<std::string> taps, int frames) {
-        engine::Time::Reset();  // a new process
+        engine::Time::Reset(); // a new process
         engine::Input::Reset();
         options.headless = true;
         options.frames = frames;
@@ -38,7 +38,7 @@ struct HeadlessRun {
 TEST(HeadlessGame, APressAfterFrame30StartsTheSavedLevel) {
     TempFolder data("headless");
     {
-        HeadlessRun early(data.Path(), {"10:270,300:5"}, 60);  // released before frame 31
+        HeadlessRun early(data.Path(), {"10:270,300:5"}, 60); // released before frame 31
         ASSERT_TRUE(early.runtime);
         EXPECT_FALSE(GameManager::Instance()->IsGameStarted());
         EXPECT_EQ(LevelManager::Instance()->CurrentLevelIndex(), 0);
@@ -48,7 +48,7 @@ TEST(HeadlessGame, APressAfterFrame30StartsTheSavedLevel) {
     engine::PlayerPrefs::SetInt("CurrentLevel", 2);
     ASSERT_TRUE(engine::PlayerPrefs::Save());
     engine::PlayerPrefs::Close();
-    HeadlessRun run(data.Path(), {"30:270,300:2"}, 40);  // fed before frame 31
+    HeadlessRun run(data.Path(), {"30:270,300:2"}, 40); // fed before frame 31
     ASSERT_TRUE(run.runtime);
     EXPECT_TRUE(GameManager::Instance()->IsGameStarted());
     EXPECT_EQ(LevelManager::Instance()->CurrentLevelIndex(), 2);
@@ -56,4 +56,4 @@ TEST(HeadlessGame, APressAfterFrame30StartsTheSavedLevel) {
     EXPECT_EQ(LevelManager::Instance()->CurrentLevelInstance()->Name(), "Level 3");
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,9 @@ std::shared_ptr<ReorderableLevelData> Catalogue(int count) {
     return data;
 }
 
-int EntryIndex(const LevelData* entry) { return entry ? std::stoi(entry->levelPrefab.path.substr(5)) : -1; }
+int EntryIndex(const LevelData* entry) {
+    return entry ? std::stoi(entry->levelPrefab.path.substr(5)) : -1;
+}
 
 class Catalogue_ : public ::testing::Test {
 protected:
@@ -52,7 +54,7 @@ TEST_F(Catalogue_, ContinuationNeverPicksTheFirstLevelNorRepeatsOne) {
             }
             seen.insert(random[i]);
         }
-        EXPECT_EQ(static_cast<int>(seen.size()), count - 1);  // every other level turns up in 100 draws
+        EXPECT_EQ(static_cast<int>(seen.size()), count - 1); // every other level turns up in 100 draws
     }
     const auto& two = Provider(2).RandomLevels();
     EXPECT_TRUE(std::all_of(two.begin(), two.end(), [](int v) { return v == 1; }));
@@ -61,23 +63,25 @@ TEST_F(Catalogue_, ContinuationNeverPicksTheFirstLevelNorRepeatsOne) {
 TEST_F(Catalogue_, ContinuationIsTheSameOnEveryRunAndReseedsTheEngineGenerator) {
     const auto first = Provider(5).RandomLevels();
     const std::uint32_t afterFirst = engine::Random::NextUInt();
-    engine::Random::InitState(1234);  // whatever drew before does not matter
+    engine::Random::InitState(1234); // whatever drew before does not matter
     const auto second = Provider(5).RandomLevels();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(engine::Random::NextUInt(), afterFirst);  // later users draw from the seeded sequence
+    EXPECT_EQ(engine::Random::NextUInt(), afterFirst); // later users draw from the seeded sequence
 }
 
 TEST_F(Catalogue_, IndicesMapToTheCatalogueThenToTheContinuationByIndexModulo100) {
     LevelDataProvider& provider = Provider(5);
     const auto& random = provider.RandomLevels();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(EntryIndex(provider.GetLevelData(i)), i);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(EntryIndex(provider.GetLevelData(i)), i);
     EXPECT_EQ(EntryIndex(provider.GetLevelData(5)), random[5]);
     EXPECT_EQ(EntryIndex(provider.GetLevelData(99)), random[99]);
     EXPECT_EQ(EntryIndex(provider.GetLevelData(100)), random[0]);
     EXPECT_EQ(EntryIndex(provider.GetLevelData(1234)), random[34]);
 
     provider.SetFixedLevelIndex(3);
-    for (int index : {0, 4, 5, 250}) EXPECT_EQ(EntryIndex(provider.GetLevelData(index)), 3);
+    for (int index : {0, 4, 5, 250})
+        EXPECT_EQ(EntryIndex(provider.GetLevelData(index)), 3);
 }
 
 TEST_F(Catalogue_, TooSmallCataloguesStayInRange) {
@@ -85,7 +89,8 @@ TEST_F(Catalogue_, TooSmallCataloguesStayInRange) {
     EXPECT_EQ(Provider(0).GetLevelData(0), nullptr);
     EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "no level catalogue entries"));
     LevelDataProvider& single = Provider(1);
-    for (int index : {0, 1, 7, 100}) EXPECT_EQ(EntryIndex(single.GetLevelData(index)), 0);
+    for (int index : {0, 1, 7, 100})
+        EXPECT_EQ(EntryIndex(single.GetLevelData(index)), 0);
 }
 
 class Loader : public ::testing::Test {
@@ -120,15 +125,16 @@ TEST_F(Loader, InstanceSitsAtTheContainerOriginAndReplacesThePreviousOne) {
     loop.Step(1 / 60.0f);
     loader->UnloadCurrentLevel();
     loader->LoadLevel(level.get());
-    EXPECT_EQ(Children(), 2u);  // side by side until the end of the frame
+    EXPECT_EQ(Children(), 2u); // side by side until the end of the frame
     loop.Step(1 / 60.0f);
     EXPECT_EQ(Children(), 1u);
-    EXPECT_EQ(loader->LoadLevel(nullptr), nullptr);  // an entry without a template yields nothing
+    EXPECT_EQ(loader->LoadLevel(nullptr), nullptr); // an entry without a template yields nothing
 }
 
 TEST_F(Loader, ABrokenTemplateIsReportedAndBuildsNothing) {
-    auto broken = db.PrefabFromText("levels/broken.json",
-                                    R"({"name": "Broken", "components": [{"type": "Level", "_finishPlaceholder": 5}]})");
+    auto broken = db.PrefabFromText(
+        "levels/broken.json",
+        R"({"name": "Broken", "components": [{"type": "Level", "_finishPlaceholder": 5}]})");
     engine::LogCapture capture;
     EXPECT_EQ(loader->LoadLevel(broken.get()), nullptr);
     EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "broken.json"));
@@ -145,7 +151,7 @@ TEST(CatalogueInScene, FixedLevelIndexPicksTheTemplateOnly) {
     auto& provider = s.ComponentAt<LevelDataProvider>("Game");
     EXPECT_EQ(provider.CatalogueCount(), 3);
     provider.SetFixedLevelIndex(2);
-    s.Levels().LoadNextLevel();  // index 1
+    s.Levels().LoadNextLevel(); // index 1
     s.Step();
     EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 3"});
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
@@ -154,10 +160,11 @@ TEST(CatalogueInScene, FixedLevelIndexPicksTheTemplateOnly) {
 
     // Past the catalogue, without the override: the continuation's entry, never the first level.
     provider.SetFixedLevelIndex(-1);
-    for (int i = 0; i < 4; ++i) s.Levels().LoadNextLevel();  // index 5, four loads within one frame
+    for (int i = 0; i < 4; ++i)
+        s.Levels().LoadNextLevel(); // index 5, four loads within one frame
     s.Step();
     const std::string expected = "Level " + std::to_string(provider.RandomLevels()[5] + 1);
     EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{expected});
 }
 
-}  // namespace
+} // namespace

@@ -5,9 +5,9 @@
 #include "game/flow/GameConfig.h"
 #include "game/flow/WinTextController.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
+#include "game/support/GameSession.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/WorldText.h"
-#include "game/support/GameSession.h"
 
 using namespace spine_test;
 
@@ -40,7 +40,7 @@ TEST_F(SessionFlow, OnlyATouchAfterFrame30StartsTheSavedLevel) {
     EventLog log;
     log.Watch(s);
     s.Step();
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Loaded"});  // the saved level (0) is loaded on frame 1
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Loaded"}); // the saved level (0) is loaded on frame 1
     EXPECT_TRUE(s.IsActive("UI/Tutorial"));
     EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 1");
     EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
@@ -83,10 +83,10 @@ TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere
         s.MovePlayerToZ(s.Detector().InitialPosition().z + 0.25f * s.Detector().InitialDistanceZ());
         s.Step();
         EXPECT_NEAR(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 0.25f, 1e-3f);
-        s.Step(9);  // reported every frame of play, changed or not
+        s.Step(9); // reported every frame of play, changed or not
         ASSERT_EQ(reported.size(), 10u);
         EXPECT_NEAR(reported.back(), 0.25f, 1e-3f);
-        s.MovePlayerToZ(s.Detector().InitialPosition().z - 5);  // behind the start
+        s.MovePlayerToZ(s.Detector().InitialPosition().z - 5); // behind the start
         s.Step();
         EXPECT_FLOAT_EQ(reported.back(), 0.0f);
 
@@ -95,21 +95,22 @@ TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere
         bool playingAtCompleted = true;
         auto up = s.Levels().LevelUpEvent.Connect(
             [&](int) { savedAtLevelUp = engine::PlayerPrefs::GetInt("CurrentLevel", -1); });
-        auto done = s.Game().LevelCompletedEvent.Connect([&](int) { playingAtCompleted = s.Game().IsGameStarted(); });
-        s.MovePlayerToZ(finish + 30);  // well past the line
+        auto done =
+            s.Game().LevelCompletedEvent.Connect([&](int) { playingAtCompleted = s.Game().IsGameStarted(); });
+        s.MovePlayerToZ(finish + 30); // well past the line
         s.Step();
         EXPECT_EQ(log.lines, (std::vector<std::string>{"LevelUp(1)", "Completed(0)"}));
         EXPECT_EQ(log.detectorCompleted, 1);
-        EXPECT_EQ(savedAtLevelUp, 1);  // saved before the level-up event
+        EXPECT_EQ(savedAtLevelUp, 1); // saved before the level-up event
         EXPECT_FALSE(playingAtCompleted);
         EXPECT_FALSE(s.Game().IsGameStarted());
-        EXPECT_TRUE(s.IsActive("UI/Level Up"));  // in the same frame as the win
+        EXPECT_TRUE(s.IsActive("UI/Level Up")); // in the same frame as the win
         EXPECT_FLOAT_EQ(s.ComponentAt<engine::Slider>("UI/HUD/Progress").Value(), 1.0f);
-        EXPECT_EQ(s.Levels().CurrentLevelIndex(), 0);  // advanced only by the next-level button
+        EXPECT_EQ(s.Levels().CurrentLevelIndex(), 0); // advanced only by the next-level button
         EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 1);
 
         s.Step(30);
-        s.Health().TakeDamage(1000);  // a death after the win is no failure
+        s.Health().TakeDamage(1000); // a death after the win is no failure
         s.Step(30);
         EXPECT_EQ(log.detectorCompleted, 1);
         EXPECT_EQ(log.detectorFailed, 0);
@@ -141,7 +142,7 @@ TEST_F(SessionFlow, DeathDuringPlayFailsOnceAndReplayRestartsTheSameLevel) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Failed", "Fail(0)"}));
     EXPECT_EQ(log.detectorFailed, 1);
     EXPECT_FALSE(s.Game().IsGameStarted());
-    s.Health().TakeDamage(5);  // repeated death reports raise nothing more
+    s.Health().TakeDamage(5); // repeated death reports raise nothing more
     EXPECT_EQ(log.Count("Fail(0)"), 1);
 
     // The game-over panel comes 0.1 s after the loss, with the kill count.
@@ -155,18 +156,18 @@ TEST_F(SessionFlow, DeathDuringPlayFailsOnceAndReplayRestartsTheSameLevel) {
     s.MovePlayerToZ(s.Detector().FinishZ() + 10);
     s.Step(3);
     EXPECT_EQ(log.detectorCompleted, 0);
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 0);  // as the first launch seeded it
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 0); // as the first launch seeded it
 
     log.Clear();
-    s.Step(30);  // the kill-count pop has played
-    s.MovePlayerToZ(s.Detector().InitialPosition().z);  // (the steering's reset puts the body back)
+    s.Step(30);                                        // the kill-count pop has played
+    s.MovePlayerToZ(s.Detector().InitialPosition().z); // (the steering's reset puts the body back)
     s.Tap("UI/Game Over/Replay Button");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Restart(0)", "Loaded", "Start(0)"}));
     EXPECT_FALSE(s.IsActive("UI/Game Over"));
     EXPECT_FALSE(s.IsActive("UI/Tutorial"));
     EXPECT_TRUE(s.Game().IsGameStarted());
     EXPECT_EQ(s.Game().KilledEnemyCount(), 0);
-    EXPECT_FLOAT_EQ(s.Health().Health(), s.Health().InitialHealth());  // the group resetter ran
+    EXPECT_FLOAT_EQ(s.Health().Health(), s.Health().InitialHealth()); // the group resetter ran
     EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
 }
 
@@ -201,7 +202,7 @@ TEST_F(SessionFlow, TheCaptiveCheersOnAWinAndIsSadAgainAfterTheNextLoad) {
     GameSession s(data.Path());
     s.StartByTouch();
     engine::Transform& bubble = s.Object("Finish Line/Girl/Speech Bubble").transform();
-    EXPECT_NEAR(bubble.LocalScale().x, 1.3f, 1e-4f);  // popped in 0.2 s after the first frame
+    EXPECT_NEAR(bubble.LocalScale().x, 1.3f, 1e-4f); // popped in 0.2 s after the first frame
     auto& face = s.ComponentAt<engine::SkinnedMeshBlendShapes>("Finish Line/Girl");
     auto& animator = s.ComponentAt<engine::Animator>("Finish Line/Girl");
     EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 100);
@@ -239,7 +240,7 @@ TEST_F(SessionFlow, WinTextShowsOneOfItsWordsAndPulsesOnce) {
     EXPECT_NE(std::find(words.begin(), words.end(), text.Text()), words.end());
     s.Step(1, 0.25f);
     EXPECT_GT(text.transform().LocalScale().x, 1.0f);
-    s.Step(4, 0.25f);  // up over 0.5 s and back over 0.5 s
+    s.Step(4, 0.25f); // up over 0.5 s and back over 0.5 s
     EXPECT_NEAR(text.transform().LocalScale().x, 1.0f, 1e-4f);
     controller.HideText();
     EXPECT_FALSE(text.Enabled());
@@ -248,7 +249,7 @@ TEST_F(SessionFlow, WinTextShowsOneOfItsWordsAndPulsesOnce) {
 TEST_F(SessionFlow, ANegativeSavedIndexIsReportedAndPlaysTheFirstLevel) {
     ASSERT_TRUE(engine::PlayerPrefs::Open(data.Path()));
     engine::PlayerPrefs::SetInt("CurrentLevel", -4);
-    engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1);  // not a first launch
+    engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1); // not a first launch
     ASSERT_TRUE(engine::PlayerPrefs::Save());
     engine::PlayerPrefs::Close();
     engine::LogCapture capture;
@@ -256,7 +257,7 @@ TEST_F(SessionFlow, ANegativeSavedIndexIsReportedAndPlaysTheFirstLevel) {
     s.Step();
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 0);
     EXPECT_TRUE(capture.HasFragment(engine::LogLevel::Error, "\"CurrentLevel\" is negative (-4)"));
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", 0), -4);  // nothing stored is lost
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", 0), -4); // nothing stored is lost
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,9 @@ TEST_F(Health, HitsDrainToZeroAndEveryHitAtTheBottomReportsDeath) {
     auto d = health.DeathEvent.Connect([&] { ++deaths; });
     auto h = health.DamageEvent.Connect([&] { ++damages; });
     auto p = s.ThePlayer().DeathEvent.Connect([&] { ++playerDeaths; });
-    EXPECT_FLOAT_EQ(health.InitialHealth(), 100);  // from the configuration
-    for (int hit = 1; hit <= 19; ++hit) health.TakeDamage(5);
+    EXPECT_FLOAT_EQ(health.InitialHealth(), 100); // from the configuration
+    for (int hit = 1; hit <= 19; ++hit)
+        health.TakeDamage(5);
     EXPECT_EQ(deaths, 0);
     EXPECT_TRUE(health.IsAlive());
     health.TakeDamage(5);
@@ -38,7 +39,7 @@ TEST_F(Health, HitsDrainToZeroAndEveryHitAtTheBottomReportsDeath) {
 
     health.Reset();
     health.TakeDamage(30);
-    health.TakeDamage(500);  // more than is left: exactly 0
+    health.TakeDamage(500); // more than is left: exactly 0
     EXPECT_FLOAT_EQ(health.Health(), 0);
     EXPECT_FLOAT_EQ(health.Percent(), 0);
 }
@@ -48,18 +49,18 @@ TEST_F(Health, FirstHitShowsTheBarAndFlashesTheBorderByTheLoss) {
     s.StartByTouch();
     auto& bar = s.ComponentAt<TazuLabs::InGameRadialAbstractProgressBar>("Player/Health Bar");
     auto& border = *ScreenWrongActionFeedback::Instance();
-    EXPECT_FALSE(s.IsActive("Player/Health Bar"));  // hidden until the first hit
+    EXPECT_FALSE(s.IsActive("Player/Health Bar")); // hidden until the first hit
     EXPECT_FLOAT_EQ(border.BorderAlpha(), 0);
 
     s.Health().TakeDamage(5);
     EXPECT_TRUE(s.IsActive("Player/Health Bar"));
     EXPECT_FLOAT_EQ(bar.GetValue(), 0.95f);
     EXPECT_NEAR(border.BorderMaxAlpha(), 0.1f + 0.3f * 0.05f, 1e-6f);
-    s.Step(1, 0.1f);  // fade-in over 0.1 s
+    s.Step(1, 0.1f); // fade-in over 0.1 s
     EXPECT_NEAR(border.BorderAlpha(), 0.115f, 1e-4f);
-    s.Step(20, 0.05f);  // faded out again over 0.3 s
+    s.Step(20, 0.05f); // faded out again over 0.3 s
     EXPECT_NEAR(border.BorderAlpha(), 0.0f, 1e-4f);
-    EXPECT_NEAR(bar.Arc(), 0.05f * 360, 1e-3f);  // the arc followed at 360 degrees per second
+    EXPECT_NEAR(bar.Arc(), 0.05f * 360, 1e-3f); // the arc followed at 360 degrees per second
 
     s.Health().TakeDamage(95);
     EXPECT_NEAR(border.BorderMaxAlpha(), 0.4f, 1e-6f);
@@ -75,9 +76,9 @@ TEST_F(Health, ALevelLoadRestoresFullHealthAndHidesTheBar) {
     s.Levels().LoadCurrentLevel();
     EXPECT_FLOAT_EQ(s.Health().Health(), 100);
     EXPECT_FLOAT_EQ(bar.GetValue(), 1);
-    EXPECT_NEAR(bar.Arc(), 0, 1e-4f);  // full at once, no animation
+    EXPECT_NEAR(bar.Arc(), 0, 1e-4f); // full at once, no animation
     s.Step(30);
-    EXPECT_FALSE(s.IsActive("Player/Health Bar"));  // animated away
+    EXPECT_FALSE(s.IsActive("Player/Health Bar")); // animated away
 }
 
-}  // namespace
+} // namespace

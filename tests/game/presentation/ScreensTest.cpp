@@ -32,9 +32,9 @@ TEST(Vibration, FirstLaunchIsOnAndTheToggleSavesItsState) {
         EXPECT_FALSE(s.IsActive("UI/HUD/Vibration/Off"));
         EXPECT_TRUE(engine::Haptics::IsEnabled());
         EXPECT_EQ(StoredVibration(data.Path()), 1);
-        EXPECT_EQ(engine::Haptics::PulseCount(), 0);  // setting the toggle at start plays nothing
+        EXPECT_EQ(engine::Haptics::PulseCount(), 0); // setting the toggle at start plays nothing
 
-        s.Tap("UI/HUD/Vibration");  // a finger on the toggle (also the first touch: frames are early)
+        s.Tap("UI/HUD/Vibration"); // a finger on the toggle (also the first touch: frames are early)
         EXPECT_FALSE(s.ComponentAt<engine::Toggle>("UI/HUD/Vibration").IsOn());
         EXPECT_FALSE(s.IsActive("UI/HUD/Vibration/On"));
         EXPECT_TRUE(s.IsActive("UI/HUD/Vibration/Off"));
@@ -42,7 +42,7 @@ TEST(Vibration, FirstLaunchIsOnAndTheToggleSavesItsState) {
         EXPECT_EQ(StoredVibration(data.Path()), 0);
         VibrationManager::ClearFrameGate();
         VibrationManager::Haptic(engine::HapticPreset::HeavyImpact);
-        EXPECT_EQ(engine::Haptics::PulseCount(), 0);  // silenced while off
+        EXPECT_EQ(engine::Haptics::PulseCount(), 0); // silenced while off
     }
     GameSession again(data.Path());
     again.Step();
@@ -50,7 +50,7 @@ TEST(Vibration, FirstLaunchIsOnAndTheToggleSavesItsState) {
     EXPECT_TRUE(again.IsActive("UI/HUD/Vibration/Off"));
     EXPECT_FALSE(engine::Haptics::IsEnabled());
 
-    again.Tap("UI/HUD/Vibration");  // back on: one medium pulse for the flip
+    again.Tap("UI/HUD/Vibration"); // back on: one medium pulse for the flip
     EXPECT_TRUE(engine::Haptics::IsEnabled());
     ASSERT_EQ(engine::Haptics::PulseCount(), 1);
     EXPECT_EQ(engine::Haptics::LastPulse()->preset, engine::HapticPreset::MediumImpact);
@@ -67,7 +67,7 @@ TEST(Vibration, AtMostOnePulseStartsPerFrame) {
     VibrationManager::TransientHaptic(0.5f, 0.5f);
     EXPECT_EQ(engine::Haptics::PulseCount(), 1);
     EXPECT_EQ(engine::Haptics::LastPulse()->preset, engine::HapticPreset::LightImpact);
-    s.Step();  // the scene's VibrationManager opens the gate after the frame's updates
+    s.Step(); // the scene's VibrationManager opens the gate after the frame's updates
     VibrationManager::TransientHaptic(0.5f, 0.8f);
     EXPECT_EQ(engine::Haptics::PulseCount(), 2);
     EXPECT_EQ(engine::Haptics::LastPulse()->kind, engine::HapticPulse::Kind::Emphasis);
@@ -77,7 +77,8 @@ TEST(ResultPanels, LevelUpHidesAShowingGameOverAndKillCountsPopIn) {
     TempFolder data("panels");
     GameSession s(data.Path());
     s.StartByTouch();
-    for (int i = 0; i < 3; ++i) s.Game().AddKilledEnemy();
+    for (int i = 0; i < 3; ++i)
+        s.Game().AddKilledEnemy();
     s.Ui().ShowGameOver();
     s.Step(10);
     ASSERT_TRUE(s.IsActive("UI/Game Over"));
@@ -88,8 +89,8 @@ TEST(ResultPanels, LevelUpHidesAShowingGameOverAndKillCountsPopIn) {
     engine::Transform& pop = s.Object("UI/Level Up/Kills").transform();
     EXPECT_FLOAT_EQ(pop.LocalScale().x, 0);
     s.Step(1, 0.29f);
-    EXPECT_FLOAT_EQ(pop.LocalScale().x, 0);  // waits 0.3 s
-    s.Step(2, 0.3f);  // (frames are at most 1/3 s long)
+    EXPECT_FLOAT_EQ(pop.LocalScale().x, 0); // waits 0.3 s
+    s.Step(2, 0.3f);                        // (frames are at most 1/3 s long)
     EXPECT_NEAR(pop.LocalScale().x, 1.2f, 1e-4f);
 }
 
@@ -102,9 +103,9 @@ TEST(Border, ShowWithoutHideStaysAtIntensityTimesMaximum) {
     border.Show(0.5f, -1);
     s.Step(20, 0.05f);
     EXPECT_NEAR(border.BorderAlpha(), 0.2f, 1e-5f);
-    border.SetBorderMaxAlpha(3);  // kept within 0..1
+    border.SetBorderMaxAlpha(3); // kept within 0..1
     EXPECT_FLOAT_EQ(border.BorderMaxAlpha(), 1);
-    border.Show(2, 0.2f);  // intensity clamped; hidden after 0.2 s
+    border.Show(2, 0.2f); // intensity clamped; hidden after 0.2 s
     s.Step(1, 0.1f);
     EXPECT_NEAR(border.BorderAlpha(), 1.0f, 1e-5f);
     s.Step(1, 0.15f);
@@ -119,20 +120,24 @@ TEST(Ground, EachRunPicksAListedColourAndPutsTheSharedMaterialBack) {
     engine::Color authored;
     {
         GameSession s(data.Path());
-        material = engine::AssetDatabase::Main().Load<engine::Material>("levels/ground_material.json");  // the scene's
+        material = engine::AssetDatabase::Main().Load<engine::Material>(
+            "levels/ground_material.json"); // the scene's
         authored = material->GetColor();
         engine::Random::InitState(7);
         s.Step();
-        const std::vector<engine::Color> listed{{0.788f, 0.718f, 0.612f}, {0.647f, 0.784f, 0.631f},
-                                                {0.718f, 0.769f, 0.851f}, {0.851f, 0.722f, 0.690f}};
+        const std::vector<engine::Color> listed{{0.788f, 0.718f, 0.612f},
+                                                {0.647f, 0.784f, 0.631f},
+                                                {0.718f, 0.769f, 0.851f},
+                                                {0.851f, 0.722f, 0.690f}};
         const engine::Color now = material->GetColor();
         EXPECT_EQ(s.ComponentAt<ViewManager>("Game").Ground(), material.get());
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const engine::Color& c) {
-            return std::fabs(c.r - now.r) < 0.01f && std::fabs(c.g - now.g) < 0.01f && std::fabs(c.b - now.b) < 0.01f;
+            return std::fabs(c.r - now.r) < 0.01f && std::fabs(c.g - now.g) < 0.01f &&
+                   std::fabs(c.b - now.b) < 0.01f;
         }));
-        material->SetColor({1, 0, 1, 1});  // whatever it shows during the run
+        material->SetColor({1, 0, 1, 1}); // whatever it shows during the run
     }
-    EXPECT_EQ(material->GetColor(), authored);  // the run's change does not outlive it
+    EXPECT_EQ(material->GetColor(), authored); // the run's change does not outlive it
 }
 
 // A small scene holding the bars on their own.
@@ -150,7 +155,8 @@ protected:
         return slider;
     }
     void Advance(float seconds) {
-        for (float t = 0; t < seconds - 1e-6f; t += 0.01f) loop.Step(0.01f);
+        for (float t = 0; t < seconds - 1e-6f; t += 0.01f)
+            loop.Step(0.01f);
     }
     engine::Scene scene;
     engine::FrameLoop loop{scene};
@@ -158,7 +164,7 @@ protected:
 
 TEST_F(Bars, TwoLayerLossJumpsTheFrontAndTrailsTheBackAfterTheDelay) {
     engine::GameObject& root = scene.CreateObject("Bar");
-    root.SetActive(false);  // fields first, creation when activated
+    root.SetActive(false); // fields first, creation when activated
     engine::Slider& back = MakeSlider("Back", root.transform(), 1);
     engine::Slider& front = MakeSlider("Front", root.transform(), 1);
     auto& bar = root.AddComponent<TazuLabs::InGameLinearAbstractProgressBar>();
@@ -171,8 +177,8 @@ TEST_F(Bars, TwoLayerLossJumpsTheFrontAndTrailsTheBackAfterTheDelay) {
     EXPECT_FLOAT_EQ(front.Value(), 0.7f);
     EXPECT_FLOAT_EQ(bar.GetValue(), 0.7f);
     Advance(0.39f);
-    EXPECT_FLOAT_EQ(back.Value(), 1.0f);  // waits 0.4 s
-    Advance(0.16f);  // 0.15 s into the 0.3 s fall at 1 unit/s
+    EXPECT_FLOAT_EQ(back.Value(), 1.0f); // waits 0.4 s
+    Advance(0.16f);                      // 0.15 s into the 0.3 s fall at 1 unit/s
     EXPECT_NEAR(back.Value(), 0.85f, 0.011f);
     Advance(0.2f);
     EXPECT_FLOAT_EQ(back.Value(), 0.7f);
@@ -183,7 +189,7 @@ TEST_F(Bars, TwoLayerLossJumpsTheFrontAndTrailsTheBackAfterTheDelay) {
     EXPECT_FLOAT_EQ(front.Value(), 0.7f);
     Advance(0.7f);
     EXPECT_FLOAT_EQ(front.Value(), 0.9f);
-    bar.SetValue(1.7f);  // clamped
+    bar.SetValue(1.7f); // clamped
     EXPECT_FLOAT_EQ(bar.GetValue(), 1.0f);
 
     // A new loss while the back trails replaces its animation.
@@ -207,13 +213,13 @@ TEST_F(Bars, OneLayerModeAnimatesTheFrontOnlyAndHidesTheBack) {
     SetFlag(bar, "_useOneLayer", true);
     SetFlag(bar, "_hideAtStart", true);
     root.SetActive(true);
-    EXPECT_FALSE(root.ActiveSelf());  // hidden at creation
+    EXPECT_FALSE(root.ActiveSelf()); // hidden at creation
     EXPECT_FALSE(back.gameObject().ActiveSelf());
     bar.Show();
     EXPECT_TRUE(root.ActiveSelf());
     bar.SetValueImmediately(1);
     bar.SetValue(0.5f);
-    EXPECT_FLOAT_EQ(front.Value(), 1.0f);  // no jump, no delay
+    EXPECT_FLOAT_EQ(front.Value(), 1.0f); // no jump, no delay
     Advance(0.25f);
     EXPECT_NEAR(front.Value(), 0.75f, 0.011f);
     Advance(0.3f);
@@ -233,7 +239,7 @@ TEST_F(Bars, RadialArcIsTheMissingAngleOfTheValue) {
     go.SetActive(true);
     ring.SetValueImmediately(0.25f);
     EXPECT_FLOAT_EQ(sprite.GetMaterial().GetFloat("_Arc2"), 270);
-    ring.SetValue(1);  // 270 degrees at 360 per second
+    ring.SetValue(1); // 270 degrees at 360 per second
     Advance(0.5f);
     EXPECT_NEAR(ring.Arc(), 90, 4);
     Advance(0.3f);
@@ -254,7 +260,7 @@ TEST_F(Bars, LevelProgressSlidesOverHalfASecondReusingItsTween) {
     progress.SetProgress(1.0f, true);
     Advance(0.5f);
     EXPECT_FLOAT_EQ(slider.Value(), 1.0f);
-    progress.SetProgress(0.2f, true);  // the kept tween plays again from the current value
+    progress.SetProgress(0.2f, true); // the kept tween plays again from the current value
     Advance(0.25f);
     EXPECT_GT(slider.Value(), 0.2f);
     EXPECT_LT(slider.Value(), 1.0f);
@@ -264,4 +270,4 @@ TEST_F(Bars, LevelProgressSlidesOverHalfASecondReusingItsTween) {
     EXPECT_FLOAT_EQ(progress.GetProgress(), 0);
 }
 
-}  // namespace
+} // namespace

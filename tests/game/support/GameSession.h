@@ -26,6 +26,7 @@
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/input/Register.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -34,7 +35,6 @@
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Widgets.h"
-#include "platform/haptics/Haptics.h"
 
 namespace spine_test {
 
@@ -106,11 +106,13 @@ public:
 
     engine::Scene& Scene() { return *_scene; }
     void Step(int frames = 1, float frameTime = FrameTime) {
-        for (int i = 0; i < frames; ++i) _loop->Step(frameTime);
+        for (int i = 0; i < frames; ++i)
+            _loop->Step(frameTime);
     }
     // Steps until the frame counter reads `frame` (the first frame is 1).
     void StepToFrame(int frame) {
-        while (engine::Time::FrameCount() < frame) Step();
+        while (engine::Time::FrameCount() < frame)
+            Step();
     }
 
     GameManager& Game() { return *GameManager::Instance(); }
@@ -125,8 +127,7 @@ public:
         if (!go) throw std::runtime_error("no object " + path);
         return *go;
     }
-    template <class T>
-    T& ComponentAt(const std::string& path) {
+    template <class T> T& ComponentAt(const std::string& path) {
         T* c = Object(path).GetComponent<T>();
         if (!c) throw std::runtime_error("no component on " + path);
         return *c;
@@ -160,8 +161,10 @@ public:
         engine::Rigidbody* body = ThePlayer().Body();
         engine::Vector3 p = body ? body->Position() : ThePlayer().transform().Position();
         p.z = z;
-        if (body) body->SetPosition(p);
-        else ThePlayer().transform().SetPosition(p);
+        if (body)
+            body->SetPosition(p);
+        else
+            ThePlayer().transform().SetPosition(p);
     }
     // Level instances under the container that are not being destroyed.
     std::vector<std::string> LevelInstances() {
@@ -197,19 +200,25 @@ struct EventLog {
     void Add(std::string line) { lines.push_back(std::move(line)); }
     int Count(const std::string& line) const {
         int n = 0;
-        for (const auto& l : lines) n += l == line;
+        for (const auto& l : lines)
+            n += l == line;
         return n;
     }
     void Clear() { lines.clear(); }
 
     // Every level-flow event of the session's services.
     void Watch(GameSession& s) {
-        connections.push_back(s.Game().LevelStartEvent.Connect([this](int i) { Add("Start(" + std::to_string(i) + ")"); }));
-        connections.push_back(s.Game().LevelFailEvent.Connect([this](int i) { Add("Fail(" + std::to_string(i) + ")"); }));
-        connections.push_back(s.Game().LevelRestartEvent.Connect([this](int i) { Add("Restart(" + std::to_string(i) + ")"); }));
-        connections.push_back(s.Game().LevelCompletedEvent.Connect([this](int i) { Add("Completed(" + std::to_string(i) + ")"); }));
+        connections.push_back(
+            s.Game().LevelStartEvent.Connect([this](int i) { Add("Start(" + std::to_string(i) + ")"); }));
+        connections.push_back(
+            s.Game().LevelFailEvent.Connect([this](int i) { Add("Fail(" + std::to_string(i) + ")"); }));
+        connections.push_back(
+            s.Game().LevelRestartEvent.Connect([this](int i) { Add("Restart(" + std::to_string(i) + ")"); }));
+        connections.push_back(s.Game().LevelCompletedEvent.Connect(
+            [this](int i) { Add("Completed(" + std::to_string(i) + ")"); }));
         connections.push_back(s.Levels().LevelLoadedEvent.Connect([this] { Add("Loaded"); }));
-        connections.push_back(s.Levels().LevelUpEvent.Connect([this](int i) { Add("LevelUp(" + std::to_string(i) + ")"); }));
+        connections.push_back(
+            s.Levels().LevelUpEvent.Connect([this](int i) { Add("LevelUp(" + std::to_string(i) + ")"); }));
         connections.push_back(s.Levels().LevelFailedEvent.Connect([this] { Add("Failed"); }));
         // The detector's own events are counted apart: the level manager subscribed to them first.
         connections.push_back(s.Detector().LevelCompletedEvent.Connect([this] { ++detectorCompleted; }));
@@ -217,4 +226,4 @@ struct EventLog {
     }
 };
 
-}  // namespace spine_test
+} // namespace spine_test

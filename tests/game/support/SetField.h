@@ -14,9 +14,13 @@ struct FieldSetter : engine::FieldVisitor {
     std::function<void(engine::ObjectId&)> ref;
     std::function<void(float&)> number;
     std::function<void(bool&)> flag;
-    void Value(std::string_view n, bool& v) override { if (n == name && flag) flag(v); }
+    void Value(std::string_view n, bool& v) override {
+        if (n == name && flag) flag(v);
+    }
     void Value(std::string_view, int&) override {}
-    void Value(std::string_view n, float& v) override { if (n == name && number) number(v); }
+    void Value(std::string_view n, float& v) override {
+        if (n == name && number) number(v);
+    }
     void Value(std::string_view, double&) override {}
     void Value(std::string_view, std::string&) override {}
     void Value(std::string_view, engine::Vector2&) override {}
@@ -50,4 +54,4 @@ inline void SetFlag(engine::Component& c, const char* field, bool value) {
     c.VisitFields(f);
 }
 
-}  // namespace spine_test
+} // namespace spine_test
