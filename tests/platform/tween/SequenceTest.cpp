@@ -168,3 +168,20 @@ TEST_F(SequenceTest, ChildWhoseTargetDiesIsSkipped) {
     EXPECT_FLOAT_EQ(value, 0.5f);
     EXPECT_FLOAT_EQ(other, 1);
 }
+
+TEST_F(SequenceTest, KillWithCompletingRunsTheRestOfTheTimeline) {
+    float b = 0;
+    Sequence s = tweens.CreateSequence();
+    s.Append(FloatTo(1, 1))
+        .AppendCallback(Mark("middle"))
+        .Append(tweens.To([&] { return b; }, [&](float v) { b = v; }, 3.0f, 1))
+        .OnComplete(Mark("complete"));
+    Run(0.25f, 1);
+    s.Kill(true);
+    EXPECT_FLOAT_EQ(value, 1);
+    EXPECT_FLOAT_EQ(b, 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"middle@25", "complete@25"}));
+    EXPECT_FALSE(s.IsActive());
+    Run(0.25f, 8);
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+}
