@@ -339,6 +339,7 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderState& cs) {
         if (auto* r = t->gameObject().GetComponent<Rigidbody>(); r && r->_state) rigidbody = r;
     BodyState* body = rigidbody ? rigidbody->_state : nullptr;
     const bool trigger = c.IsTrigger();
+    cs.kind = trigger ? EntryKind::Trigger : EntryKind::StaticCollider;
     if (body && !trigger && dynamic_cast<MeshCollider*>(&c)) {
         if (!cs.refused)
             Log::Error(
@@ -358,7 +359,6 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderState& cs) {
         body->shapeDirty = true;
         return;
     }
-    cs.kind = trigger ? EntryKind::Trigger : EntryKind::StaticCollider;
     cs.object = std::make_unique<btCollisionObject>();
     cs.object->setCollisionShape(cs.shape.get());
     cs.object->setUserPointer(static_cast<Entry*>(&cs));

@@ -46,6 +46,18 @@ TEST_F(QueryTest, TriggersAndIgnoreRaycastLayerAreSkippedUnlessAsked) {
     EXPECT_EQ(hit.collider->gameObject().Name(), "hidden");
 }
 
+TEST_F(QueryTest, ColliderTurnedIntoATriggerAndBackChangesWhatRaysSee) {
+    GameObject& enemy = Ball("enemy", Vector3(0, 0, 5));
+    enemy.GetComponent<Rigidbody>()->SetUseGravity(false);
+    auto& collider = *enemy.GetComponent<Collider>();
+    RaycastHit hit;
+    collider.SetIsTrigger(true);
+    EXPECT_FALSE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit));
+    collider.SetIsTrigger(false);
+    ASSERT_TRUE(World().Raycast(Vector3(0), Vector3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider, &collider);
+}
+
 TEST_F(QueryTest, RaycastHitsTheRightChildColliderOfABody) {
     GameObject& enemy = scene.CreateObject("enemy");
     enemy.transform().SetPosition(Vector3(0, 0, 5));
