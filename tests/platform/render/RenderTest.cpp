@@ -172,6 +172,28 @@ TEST_F(RenderTest, OwnMaterialIsACopyAndEmissionNeedsTheKeyword) {
     EXPECT_FALSE(shared->HasProperty("_Arc2"));
 }
 
+// ---- decals ----
+
+TEST_F(RenderTest, DecalBoxSpansItsSizeAndDepthAlongItsForward) {
+    auto& decal = scene.CreateObject("Decal").AddComponent<DecalProjector>();
+    decal.transform().SetPosition({0, 1, 0});
+    decal.transform().SetRotation(LookRotation({0, 0, 1}));  // facing a wall at z 1.5
+    decal.SetOrthographicSize(1.0f);
+    decal.SetClipPlanes(-0.5f, 3.0f);
+    decal.transform().SetLocalScale(Vector3(5));  // ignored
+    const Matrix4x4 m = decal.WorldToBoxMatrix();
+    auto inside = [&](Vector3 p) {
+        const Vector3 q = MultiplyPoint(m, p);
+        return std::fabs(q.x) <= 0.5f && std::fabs(q.y) <= 0.5f && std::fabs(q.z) <= 0.5f;
+    };
+    EXPECT_TRUE(inside({0.9f, 1.9f, 1.5f}));   // on the wall, within the size
+    EXPECT_FALSE(inside({1.1f, 1.0f, 1.5f}));  // beyond the half-width
+    EXPECT_FALSE(inside({0, 1, 3.1f}));        // beyond the far plane
+    EXPECT_TRUE(inside({0, 1, -0.4f}));
+    EXPECT_FALSE(inside({0, 1, -0.6f}));       // behind the near plane
+    EXPECT_GT(decal.DrawMaterial()->GetColor().r, 0.5f);  // blood red by default
+}
+
 // ---- primitives and rigs ----
 
 TEST_F(RenderTest, PrimitivesHaveTheUsualSizes) {

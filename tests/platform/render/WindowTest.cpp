@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/Joystick.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DecalProjector.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
@@ -72,6 +73,11 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     auto& fx = scene.CreateObject("Confetti").AddComponent<ParticleSystem>();
     fx.ApplyPreset(ParticlePreset::Confetti);
     fx.Play();
+    // Blood projected straight down onto the ground (the splat's middle is always covered).
+    auto& decal = scene.CreateObject("Blood").AddComponent<DecalProjector>();
+    decal.transform().SetPosition({0, 1, 5});
+    decal.transform().SetRotation(LookRotation({0, -1, 0}, {0, 0, 1}));
+    decal.SetOrthographicSize(1.5f);
     auto& word = scene.CreateObject("Praise").AddComponent<WorldText>();
     word.SetText("Great!");
     word.transform().SetPosition({0, 2, 6});
@@ -130,6 +136,10 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     EXPECT_LT(pb.r, 90);
     EXPECT_GT(pg.g, pg.r + 30);
     EXPECT_GT(pg.g, pg.b + 30);
+    const Vector3 splat = cam.WorldToScreenPoint({0, 0, 5});
+    const Pixel ps = img.At(splat.x, splat.y);
+    EXPECT_GT(ps.r, ps.g + 40) << ps.r << " " << ps.g << " " << ps.b;
+    EXPECT_LT(ps.g, 60);
     // The panel is dark, and its text puts bright pixels inside it.
     int bright = 0, dark = 0;
     for (int y = 480 - 10 - 100 + 10; y < 480 - 10 - 10; ++y)
