@@ -108,12 +108,10 @@ std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle mes
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
                                          std::span<const EyesightRayCastResult> rayCastResults) {
     if (PrepareJob(eyesightRayCastInfos, rayCastResults)) {
-        // Each index builds its own cone and copies it into its own record: no two write the same data.
-        // Engine meshes are touched afterwards, on this thread only.
-        engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch, [this](std::size_t index) {
-            _job.Execute(static_cast<int>(index));
-            CopyOut(index);
-        });
+        // Each index writes only its own cone's ranges; records and engine meshes are touched
+        // afterwards, on this thread only.
+        engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch,
+                            [this](std::size_t index) { _job.Execute(static_cast<int>(index)); });
         UpdateMesh();
     }
     ProcessRemoveRequests();
@@ -167,22 +165,19 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
     return true;
 }
 
-void EyeSightMeshGenerator::CopyOut(std::size_t index) {
-    const int rays = _job.countInBatch[index];
-    const auto start = static_cast<std::size_t>(_job.batchStartingIndices[index]);
-    const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
-    const auto indexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
-    EyesightMeshInfo& info = _eyesightMeshInfos[index];
-    CopyRange(_job.allVertices, start + 2 * index, vertexCount, info.vertices);
-    CopyRange(_job.allUvs, start + 2 * index, vertexCount, info.uv);
-    CopyRange(_job.allTriangles, 3 * start, indexCount, info.triangles);
-}
-
 void EyeSightMeshGenerator::UpdateMesh() {
+    std::size_t vs = 0, ts = 0;
     for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
+        const int rays = _job.countInBatch[i];
+        const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
+        const auto indexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
         EyesightMeshInfo& info = _eyesightMeshInfos[i];
-        if (!info.mesh) continue;
-        GiveToMesh(*info.mesh, info);
+        CopyRange(_job.allVertices, vs, vertexCount, info.vertices);
+        CopyRange(_job.allUvs, vs, vertexCount, info.uv);
+        CopyRange(_job.allTriangles, ts, indexCount, info.triangles);
+        if (info.mesh) GiveToMesh(*info.mesh, info);
+        vs += vertexCount;
+        ts += indexCount;
     }
 }
 

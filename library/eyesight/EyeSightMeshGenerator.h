@@ -64,9 +64,8 @@ public:
 private:
     int IndexOf(const engine::Handle<engine::Transform>& meshTransform) const;
     bool PrepareJob(std::span<const EyesightRayCastInfo> infos, std::span<const EyesightRayCastResult> results);
-    // Job side: cone `index`'s ranges of the shared buffers into its record's arrays (storage reused).
-    void CopyOut(std::size_t index);
-    // Frame-thread side: every cone's record arrays into its engine mesh.
+    // Each cone's ranges of the shared buffers into its record's arrays (storage reused), then into
+    // its engine mesh.
     void UpdateMesh();
 
     std::vector<engine::Handle<engine::Transform>> _meshTransforms;
