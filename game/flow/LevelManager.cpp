@@ -53,17 +53,22 @@ void LevelManager::LoadLevel(int levelIndex) {
                            " has no level template");
     engine::Transform* root = loader->LoadLevel(prefab);
     _levelInstance = root ? engine::Handle<engine::GameObject>(&root->gameObject()) : nullptr;
-    const Level* level = root ? root->gameObject().GetComponent<Level>() : nullptr;
-    if (root && (!level || !level->FinishPlaceholder()))
-        engine::Log::Error("Level template '" + prefab->Path() +
-                           "' has no Level component with a finish placeholder");
-    if (level && level->FinishPlaceholder())
-        if (LevelCompleteDetector* detector = _levelCompleteDetector.Get())
-            detector->Init(level->FinishPlaceholder()->Position().z);
+    if (root) InitFinishLine(*root, *prefab);
     if (GameConfig* config = GameConfigProvider::Config()) config->SetCurrentLevel(_currentLevelIndex + 1);
     LevelLoadedEvent.Raise();
     if (Player* player = _player.Get())
         if (GroupResetter* resetter = player->GetGroupResetter()) resetter->Reset();
+}
+
+void LevelManager::InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab) {
+    const Level* level = levelRoot.gameObject().GetComponent<Level>();
+    const engine::Transform* finish = level ? level->FinishPlaceholder() : nullptr;
+    if (!finish) {
+        engine::Log::Error("Level template '" + levelPrefab.Path() +
+                           "' has no Level component with a finish placeholder");
+        return;
+    }
+    if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) detector->Init(finish->Position().z);
 }
 
 void LevelManager::LoadNextLevel() {

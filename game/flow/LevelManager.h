@@ -6,6 +6,10 @@
 #include "library/services/Singleton.h"
 #include "platform/core/Event.h"
 
+namespace engine {
+class Prefab;
+class Transform;
+} // namespace engine
 class LevelCompleteDetector;
 class LevelDataProvider;
 class LevelLoader;
@@ -45,6 +49,9 @@ protected:
     void OnDestroySpecific() override;
 
 private:
+    // Tells the completion detector where this level's finish line lies.
+    void InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab);
+
     engine::Handle<LevelLoader> _levelLoader;
     engine::Handle<LevelDataProvider> _levelDataProvider;
     engine::Handle<LevelCompleteDetector> _levelCompleteDetector;
