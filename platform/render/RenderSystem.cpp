@@ -101,7 +101,6 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
         if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) item.texture = sprite->DrawTexture();
         _stats.triangles += static_cast<int>(item.mesh->Triangles().size() / 3);
         const bool transparent = item.material->IsTransparent() || item.tint.a < 0.999f;
-        if (!inView) item.castShadows = true;  // shadow-only
         if (transparent) {
             if (inView) frame.transparent.push_back(std::move(item));
         } else {
