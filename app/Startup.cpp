@@ -13,33 +13,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "library/serialization/GameEncryptionKeyInitializer.h"
-#include "library/serialization/RegisterSerializationComponents.h"
-#include "library/timers/TimerUpdater.h"
-#include "library/utilities/TweenManualUpdater.h"
-#include "platform/animation/AnimationComponents.h"
 #include "platform/input/Input.h"
-#include "platform/input/Register.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/render/Register.h"
-#include "platform/ui/Register.h"
+#include "platform/render/RenderSystem.h"
 
 namespace {
-
-void RegisterAllComponents() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::RegisterInputComponents();
-    engine::RegisterPhysicsComponents();
-    engine::RegisterRenderComponents();
-    engine::RegisterUiComponents();
-    engine::RegisterAnimationComponents();
-    RegisterTimerComponents();
-    RegisterUtilitiesComponents();
-    TazuLabs::Serialization::RegisterSerializationComponents();
-    RegisterGameComponents();
-}
 
 std::filesystem::path FindAssets(const AppOptions& options) {
     if (!options.assetsDir.empty()) return options.assetsDir;
@@ -70,7 +48,7 @@ bool ParseTap(const std::string& text, Tap& tap) {
 }  // namespace
 
 std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error) {
-    RegisterAllComponents();
+    RegisterAllComponentTypes();
     engine::Random::InitState(options.seed.value_or(
         static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
     std::error_code ec;
@@ -106,6 +84,8 @@ void StopGame(GameRuntime& runtime) {
 
 int RunHeadless(GameRuntime& runtime, const AppOptions& options) {
     engine::Time::UseManualRealtime(true);
+    // Headless frames gather what would be drawn, like a windowed run, without drawing it.
+    engine::RenderSystem::InstallNull(runtime.scene);
     std::multimap<int, Tap> taps;
     for (const auto& text : options.taps) {
         Tap tap;

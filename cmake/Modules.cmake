@@ -39,8 +39,10 @@ function(sr_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${SR_WARNINGS})
+  # One value per property: a ';' inside a property value is lost on the way through discovery.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SR_ASSETS_DIR=${CMAKE_SOURCE_DIR}/assets;SDL_VIDEODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "SR_ASSETS_DIR=${CMAKE_SOURCE_DIR}/assets"
+    ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:dummy")
 endfunction()
 
 # sr_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program (never part of the test run).

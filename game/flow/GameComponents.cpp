@@ -1,5 +1,17 @@
 #include "game/flow/GameComponents.h"
 
+#include "library/eyesight/Register.h"
+#include "library/serialization/RegisterSerializationComponents.h"
+#include "library/timers/TimerUpdater.h"
+#include "library/utilities/TweenManualUpdater.h"
+#include "platform/animation/AnimationComponents.h"
+#include "platform/input/Register.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Register.h"
+#include "platform/spline/Spline.h"
+#include "platform/ui/Register.h"
+
 #include "game/flow/GameManager.h"
 #include "game/flow/GirlAnimationController.h"
 #include "game/flow/GirlController.h"
@@ -60,4 +72,22 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ScreenWrongActionFeedback>("ScreenWrongActionFeedback");
     ComponentRegistry::Register<ViewManager>("ViewManager");
     ComponentRegistry::Register<VibrationManager>("VibrationManager");
+}
+
+void RegisterAllComponentTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::RegisterInputComponents();
+    engine::RegisterPhysicsComponents();
+    engine::RegisterNavigationComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterAnimationComponents();
+    engine::RegisterSplineComponents();
+    RegisterTimerComponents();
+    RegisterUtilitiesComponents();
+    TazuLabs::Serialization::RegisterSerializationComponents();
+    TazuLabs::EyeSight::RegisterEyeSightComponents();
+    RegisterGameComponents();
 }

@@ -38,17 +38,7 @@
 
 namespace spine_test {
 
-inline void RegisterEverything() {
-    engine::RegisterInputComponents();
-    engine::RegisterRenderComponents();
-    engine::RegisterPhysicsComponents();
-    engine::RegisterAnimationComponents();
-    engine::RegisterUiComponents();
-    RegisterTimerComponents();
-    RegisterUtilitiesComponents();
-    TazuLabs::Serialization::RegisterSerializationComponents();
-    RegisterGameComponents();
-}
+inline void RegisterEverything() { RegisterAllComponentTypes(); }
 
 // A fresh folder under the system's temporary folder, removed when the object goes.
 class TempFolder {
