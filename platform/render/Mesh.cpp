@@ -169,6 +169,19 @@ void Mesh::SetUVs(std::vector<Vector2> uvs) {
     Touch();
 }
 
+void Mesh::SetVertices(std::span<const Vector3> vertices) {
+    _vertices.assign(vertices.begin(), vertices.end());
+    Touch();
+}
+void Mesh::SetTriangles(std::span<const int> triangles) {
+    _triangles.assign(triangles.begin(), triangles.end());
+    Touch();
+}
+void Mesh::SetUVs(std::span<const Vector2> uvs) {
+    _uvs.assign(uvs.begin(), uvs.end());
+    Touch();
+}
+
 const Aabb& Mesh::Bounds() const {
     if (_boundsDirty) {
         if (_vertices.empty()) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -48,6 +49,10 @@ public:
     void SetColors(std::vector<Color> colors);
     // Texture coordinates (optional; same count as the vertices).
     void SetUVs(std::vector<Vector2> uvs);
+    // Copies into the mesh's own storage (no allocation once it has room): for meshes rebuilt every frame.
+    void SetVertices(std::span<const Vector3> vertices);
+    void SetTriangles(std::span<const int> triangles);
+    void SetUVs(std::span<const Vector2> uvs);
 
     const std::vector<Vector3>& Vertices() const { return _vertices; }
     const std::vector<int>& Triangles() const { return _triangles; }
