@@ -27,8 +27,13 @@
 #include "game/flow/WinTextController.h"
 #include "game/player/HealthController.h"
 #include "game/player/HealthVisualController.h"
+#include "game/player/InputHandler.h"
+#include "game/player/MouseInputController.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerBloodSpriteController.h"
+#include "game/player/PlayerMovement.h"
+#include "game/player/ResettableJoystick.h"
+#include "game/player/SpeedCalculatorBasedOnMovement.h"
 #include "game/presentation/InGameLinearAbstractProgressBar.h"
 #include "game/presentation/InGameRadialAbstractProgressBar.h"
 #include "game/presentation/LevelProgressController.h"
@@ -62,6 +67,11 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<HealthController>("HealthController");
     ComponentRegistry::Register<HealthVisualController>("HealthVisualController");
     ComponentRegistry::Register<PlayerBloodSpriteController>("PlayerBloodSpriteController");
+    ComponentRegistry::Register<MouseInputController>("MouseInputController");
+    ComponentRegistry::Register<TazuLabs::InputHandler>("InputHandler");
+    ComponentRegistry::Register<ResettableJoystick>("ResettableJoystick");
+    ComponentRegistry::Register<PlayerMovement>("PlayerMovement");
+    ComponentRegistry::Register<TazuLabs::SpeedCalculatorBasedOnMovement>("SpeedCalculatorBasedOnMovement");
     // presentation
     ComponentRegistry::Register<UIController>("UIController");
     ComponentRegistry::Register<LevelText>("LevelText");

@@ -1,0 +1,52 @@
+#include "game/player/InputHandler.h"
+
+#include "game/flow/GameManager.h"
+#include "game/player/MouseInputController.h"
+#include "platform/input/Joystick.h"
+
+namespace TazuLabs {
+
+void InputHandler::Awake() {
+    if (MouseInputController* mouse = _mouseInputController.Get()) {
+        mouse->MouseTapEvent.Subscribe(this, &InputHandler::OnTap);
+        mouse->MouseReleaseEvent.Subscribe(this, &InputHandler::OnRelease);
+    }
+    _gameManager = GameManager::Instance();
+}
+
+void InputHandler::OnDestroy() {
+    if (MouseInputController* mouse = _mouseInputController.Get()) {
+        mouse->MouseTapEvent.Unsubscribe(this, &InputHandler::OnTap);
+        mouse->MouseReleaseEvent.Unsubscribe(this, &InputHandler::OnRelease);
+    }
+}
+
+bool InputHandler::IsGameStarted() const {
+    const GameManager* game = _gameManager.Get();
+    if (!game) game = GameManager::Instance();
+    return game && game->IsGameStarted();
+}
+
+void InputHandler::OnTap(engine::Vector3 position) {
+    if (IsGameStarted()) MouseTapEvent.Raise(position);
+}
+
+void InputHandler::OnRelease(engine::Vector3 position) {
+    if (IsGameStarted()) MouseReleaseEvent.Raise(position);
+}
+
+engine::Vector2 InputHandler::Direction() const {
+    const engine::Joystick* joystick = _joystickControl.Get();
+    return joystick ? joystick->Direction() : engine::Vector2(0);
+}
+
+void InputHandler::Reset() {
+    if (engine::Joystick* joystick = _joystickControl.Get()) joystick->Reset();
+}
+
+void InputHandler::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_mouseInputController", _mouseInputController);
+    v.Field("_joystickControl", _joystickControl);
+}
+
+}  // namespace TazuLabs

@@ -1,0 +1,132 @@
+#include "game/player/PlayerMovement.h"
+
+#include <sstream>
+
+#include "game/flow/GameManager.h"
+#include "game/flow/Providers.h"
+#include "game/player/InputHandler.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+
+void PlayerMovement::Awake() {
+    _isEnabled = false;
+    if (TazuLabs::InputHandler* input = _inputHandler.Get()) {
+        input->MouseTapEvent.Subscribe(this, &PlayerMovement::OnTap);
+        input->MouseReleaseEvent.Subscribe(this, &PlayerMovement::OnRelease);
+    }
+    _initialPosition = transform().Position();
+    _previousPosition = _initialPosition;
+    _gameManager = GameManager::Instance();
+    Configure();
+}
+
+void PlayerMovement::OnDestroy() {
+    if (TazuLabs::InputHandler* input = _inputHandler.Get()) {
+        input->MouseTapEvent.Unsubscribe(this, &PlayerMovement::OnTap);
+        input->MouseReleaseEvent.Unsubscribe(this, &PlayerMovement::OnRelease);
+    }
+}
+
+TazuLabs::InputHandler* PlayerMovement::InputHandler() const {
+    return _inputHandler.Get();
+}
+
+void PlayerMovement::Configure() {
+    const GameConfig* config = GameConfigProvider::Config();
+    if (!config) return;
+    _speedWithoutObject = config->playerMaxSpeed;
+    _speedWithObject = config->playerMaxSpeedWhenHoldingObject;
+    _rotationFactorWithObject = config->rotationSpeedWhenHoldingObject;
+    _rotationFactorWithoutObject = config->playerRotationSpeed;
+}
+
+bool PlayerMovement::IsGameStarted() const {
+    const GameManager* game = _gameManager.Get();
+    if (!game) game = GameManager::Instance();
+    return game && game->IsGameStarted();
+}
+
+void PlayerMovement::OnTap(engine::Vector3 /*position*/) {
+    _isEnabled = true;
+}
+
+void PlayerMovement::OnRelease(engine::Vector3 /*position*/) {
+    _isEnabled = false;
+    if (engine::Rigidbody* body = _rigidbody.Get()) {
+        body->SetVelocity(engine::Vector3(0));
+        body->SetAngularVelocity(engine::Vector3(0));
+    }
+}
+
+void PlayerMovement::FixedUpdate() {
+    if (engine::Transform* indicator = _enemyIndicator.Get()) indicator->gameObject().SetActive(false);
+    if (_isEnabled) {
+        _joystickDirection = engine::Vector3(0);
+        if (IsGameStarted()) {
+            const TazuLabs::InputHandler* input = _inputHandler.Get();
+            const engine::Vector2 d = input ? input->Direction() : engine::Vector2(0);
+            _joystickDirection = engine::Vector3(d.x, 0.0f, d.y);
+        }
+        Rotate();
+        Move();
+    }
+    GuardVelocityAndFloor();
+}
+
+void PlayerMovement::Rotate() {
+    engine::Rigidbody* body = _rigidbody.Get();
+    if (!body || engine::SqrMagnitude(_joystickDirection) < 1e-10f) return;
+    // Holding something turns more slowly (the aim assist comes with the catching component).
+    const float factor = IsHolding() ? _rotationFactorWithObject : _rotationFactorWithoutObject;
+    const engine::Quaternion look = engine::LookRotation(_joystickDirection, engine::axis::Up);
+    body->SetRotation(engine::Slerp(body->Rotation(), look, factor));
+}
+
+void PlayerMovement::Move() {
+    engine::Rigidbody* body = _rigidbody.Get();
+    if (!body) return;
+    _speed = IsHolding() ? _speedWithObject : _speedWithoutObject;
+    const float f = _speedFactor.Evaluate(engine::Magnitude(_joystickDirection));
+    const float s = std::max(f * _speed, 0.0f);
+    // Not normalised: a half-deflected joystick gives half the speed along it.
+    const engine::Vector3 v = body->Velocity();
+    body->AddForce({s * _joystickDirection.x - v.x, 0.0f, s * _joystickDirection.z - v.z},
+                   engine::ForceMode::VelocityChange);
+}
+
+void PlayerMovement::GuardVelocityAndFloor() {
+    engine::Rigidbody* body = _rigidbody.Get();
+    if (!body) return;
+    const float speed = engine::Magnitude(body->Velocity());
+    if (speed < MaxSafeSpeed) {
+        _previousPosition = body->Position();
+    } else {
+        std::ostringstream text;
+        text << "Velocity is too high: " << speed;
+        engine::Log::Error(text.str());
+    }
+    if (speed > MaxSafeSpeed) body->SetVelocity(engine::Vector3(0));
+    if (body->Position().y < 0.0f) body->SetPosition(_previousPosition);
+}
+
+void PlayerMovement::Reset() {
+    _speed = _speedWithoutObject;
+    engine::Rigidbody* body = _rigidbody.Get();
+    if (!body) {
+        transform().SetPositionAndRotation(_initialPosition, engine::QuaternionIdentity());
+        return;
+    }
+    body->SetPosition(_initialPosition);
+    body->SetRotation(engine::QuaternionIdentity());
+    body->SetVelocity(engine::Vector3(0));
+    body->SetAngularVelocity(engine::Vector3(0));
+}
+
+void PlayerMovement::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_inputHandler", _inputHandler);
+    v.Field("_rigidbody", _rigidbody);
+    v.Field("_speedFactor", _speedFactor);
+    v.Field("_enemyIndicator", _enemyIndicator);
+}

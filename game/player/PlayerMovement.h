@@ -1,0 +1,68 @@
+#pragma once
+// PlayerMovement: steers the player's body from the joystick in every physics step while a press is
+// in progress: it turns the body towards the joystick direction (screen up = world +z, right = +x)
+// and sets the horizontal velocity from the speed curve. In every step it also guards against
+// runaway speeds and against falling through the ground. Back to the start spot at every level load.
+// Frame thread only (physics step).
+#include "game/flow/IResettable.h"
+#include "platform/core/AnimationCurve.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+
+class GameManager;
+namespace TazuLabs {
+class InputHandler;
+}
+namespace engine {
+class Rigidbody;
+}
+
+class PlayerMovement : public engine::Component, public IResettable {
+public:
+    // Speeds at or above this (units/s) are reported; above it the body is stopped.
+    static constexpr float MaxSafeSpeed = 30.0f;
+
+    TazuLabs::InputHandler* InputHandler() const;
+    // Top speed chosen in the last step, units/s.
+    float Speed() const { return _speed; }
+    bool IsSteering() const { return _isEnabled; }
+    const engine::AnimationCurve& SpeedFactor() const { return _speedFactor; }
+
+    // Reads the top speeds and turn factors from the configuration (kept when there is none).
+    void Configure();
+    // At the start spot, facing +z, at rest. Steering on or off is kept.
+    void Reset() override;
+
+    void OnTap(engine::Vector3 position);
+    void OnRelease(engine::Vector3 position);
+
+    void Awake() override;
+    void OnDestroy() override;
+    void FixedUpdate() override;
+    void VisitFields(engine::FieldVisitor& v) override;
+
+private:
+    bool IsGameStarted() const;
+    // No catching component yet: hands are always empty.
+    bool IsHolding() const { return false; }
+    void Rotate();
+    void Move();
+    void GuardVelocityAndFloor();
+
+    engine::Handle<TazuLabs::InputHandler> _inputHandler;
+    engine::Handle<engine::Rigidbody> _rigidbody;
+    // Speed factor (0..1 typical) as a function of the joystick deflection 0..1.
+    engine::AnimationCurve _speedFactor = engine::AnimationCurve::Linear(0, 0, 1, 1);
+    engine::Handle<engine::Transform> _enemyIndicator;
+    engine::Handle<GameManager> _gameManager;
+
+    float _speed = 2.0f;
+    float _speedWithObject = 5.0f;
+    float _speedWithoutObject = 7.5f;
+    float _rotationFactorWithObject = 0.15f;    // fraction of the remaining turn per physics step
+    float _rotationFactorWithoutObject = 0.2f;
+    engine::Vector3 _joystickDirection{0};
+    engine::Vector3 _initialPosition{0};
+    engine::Vector3 _previousPosition{0};
+    bool _isEnabled = false;
+};
