@@ -140,7 +140,11 @@ struct PhysicsWorld::Impl {
     std::set<physics_detail::PairKey> ignored;
     std::set<physics_detail::PairKey> touching;                  // solid contacts after the last step
     std::set<physics_detail::PairKey> overlapping;               // trigger pairs after the last step
-    std::vector<btAlignedObjectArray<const btDbvtNode*>> stacks; // per job thread, for ray traversal
+    // Per job thread, for ray traversal; one cache line each so threads never share one.
+    struct alignas(64) TraversalStack {
+        btAlignedObjectArray<const btDbvtNode*> nodes;
+    };
+    std::vector<TraversalStack> stacks;
     bool structureDirty = false;
     bool inStep = false;
     std::uint64_t steps = 0;

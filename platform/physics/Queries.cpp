@@ -294,7 +294,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
     if (w.inStep) return false;
     w.PrepareQuery();
     return w.CastClosest(origin, direction, maxDistance, layerMask,
-                         triggers == QueryTriggerInteraction::Collide, w.stacks[0], hit);
+                         triggers == QueryTriggerInteraction::Collide, w.stacks[0].nodes, hit);
 }
 
 int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& direction,
@@ -308,7 +308,7 @@ int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& directio
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + unit * maxDistance);
     AllRay cb(layerMask, withTriggers);
-    WalkRay(w.broadphase, from, to, layerMask, withTriggers, cb, w.stacks[0]);
+    WalkRay(w.broadphase, from, to, layerMask, withTriggers, cb, w.stacks[0].nodes);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](const AllRay::Hit& a, const AllRay::Hit& b) { return a.fraction < b.fraction; });
     const std::size_t n = std::min(results.size(), cb.hits.size());
@@ -422,7 +422,7 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
     const std::size_t batch = std::max(static_cast<std::size_t>(std::max(1, minCommandsPerJob)),
                                        commands.size() / (4 * static_cast<std::size_t>(MaxJobThreads())));
     ParallelForBatches(0, commands.size(), batch, [&](std::size_t begin, std::size_t end) {
-        auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())];
+        auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())].nodes;
         for (std::size_t i = begin; i < end; ++i) {
             const RaycastCommand& c = commands[i];
             world.CastClosest(c.origin, c.direction, c.distance, c.layerMask, false, stack, results[i]);
