@@ -100,15 +100,17 @@ void PlayerMovement::GuardVelocityAndFloor() {
     engine::Rigidbody* body = _rigidbody.Get();
     if (!body) return;
     const float speed = engine::Magnitude(body->Velocity());
+    const engine::Vector3 position = body->Position();
     if (speed < MaxSafeSpeed) {
-        _previousPosition = body->Position();
+        // A spot below the ground is never a safe one to return to, however slowly it was reached.
+        if (position.y >= 0.0f) _previousPosition = position;
     } else {
         std::ostringstream text;
         text << "Velocity is too high: " << speed;
         engine::Log::Error(text.str());
     }
     if (speed > MaxSafeSpeed) body->SetVelocity(engine::Vector3(0));
-    if (body->Position().y < 0.0f) body->SetPosition(_previousPosition);
+    if (position.y < 0.0f) body->SetPosition(_previousPosition);
 }
 
 void PlayerMovement::Reset() {
