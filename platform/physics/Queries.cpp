@@ -418,9 +418,10 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
     if (w.stacks.size() < static_cast<std::size_t>(MaxJobThreads()))
         w.stacks.resize(static_cast<std::size_t>(MaxJobThreads()));
     const Impl& world = w;
-    // At least the caller's minimum, and no finer than a few batches per thread: each batch costs a task.
+    // At least the caller's minimum, and about sixteen batches per thread: enough to even out rays of
+    // unequal cost, few enough that task overhead stays small.
     const std::size_t batch = std::max(static_cast<std::size_t>(std::max(1, minCommandsPerJob)),
-                                       commands.size() / (4 * static_cast<std::size_t>(MaxJobThreads())));
+                                       commands.size() / (16 * static_cast<std::size_t>(MaxJobThreads())));
     ParallelForBatches(0, commands.size(), batch, [&](std::size_t begin, std::size_t end) {
         auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())].nodes;
         for (std::size_t i = begin; i < end; ++i) {
