@@ -34,15 +34,22 @@
 #include "game/player/PlayerMovement.h"
 #include "game/player/ResettableJoystick.h"
 #include "game/player/SpeedCalculatorBasedOnMovement.h"
+#include "game/presentation/BoundsUpdater.h"
+#include "game/presentation/CameraBounds.h"
+#include "game/presentation/CameraDeadZoneHandler.h"
+#include "game/presentation/CameraPositionModifierInBounds.h"
+#include "game/presentation/CameraTargetUpdater.h"
 #include "game/presentation/InGameLinearAbstractProgressBar.h"
 #include "game/presentation/InGameRadialAbstractProgressBar.h"
 #include "game/presentation/LevelProgressController.h"
 #include "game/presentation/LevelText.h"
 #include "game/presentation/MainPlayerProgressHandler.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
+#include "game/presentation/SimpleCameraFollower.h"
 #include "game/presentation/UIController.h"
 #include "game/presentation/VibrationManager.h"
 #include "game/presentation/ViewManager.h"
+#include "game/presentation/WorldBounds.h"
 #include "platform/scene/ComponentRegistry.h"
 
 void RegisterGameComponents() {
@@ -82,6 +89,14 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ScreenWrongActionFeedback>("ScreenWrongActionFeedback");
     ComponentRegistry::Register<ViewManager>("ViewManager");
     ComponentRegistry::Register<VibrationManager>("VibrationManager");
+    ComponentRegistry::Register<WorldBounds>("WorldBounds");
+    ComponentRegistry::Register<AiBoundsProvider>("AiBoundsProvider");
+    ComponentRegistry::Register<CameraBounds>("CameraBounds");
+    ComponentRegistry::Register<CameraPositionModifierInBounds>("CameraPositionModifierInBounds");
+    ComponentRegistry::Register<CameraDeadZoneHandler>("CameraDeadZoneHandler");
+    ComponentRegistry::Register<BoundsUpdater>("BoundsUpdater");
+    ComponentRegistry::Register<SimpleCameraFollower>("SimpleCameraFollower");
+    ComponentRegistry::Register<CameraTargetUpdater>("CameraTargetUpdater");
 }
 
 void RegisterAllComponentTypes() {

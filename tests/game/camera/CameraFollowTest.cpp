@@ -1,0 +1,113 @@
+// The camera rig: bounds and dead-zone rules, and on the real game scene the glide after the
+// look-ahead point, the clamp at the level's ends and the swing behind the player on a win.
+#include <gtest/gtest.h>
+
+#include "game/presentation/CameraDeadZoneHandler.h"
+#include "game/presentation/CameraPositionModifierInBounds.h"
+#include "game/presentation/SimpleCameraFollower.h"
+#include "game/steering/SteeringSession.h"
+#include "platform/render/Camera.h"
+
+using namespace spine_test;
+
+namespace {
+
+TEST(CameraBoundsRules, AFootprintWiderThanTheWorldPinsThatAxisToTheWorldsCentre) {
+    const Bounds world{{3, 0, 20}, {20, 0, 60}};
+    const Bounds camera{{0, 0, 0}, {26, 0.1f, 23}};
+    const Bounds allowed = CameraPositionModifierInBounds::DeltaBounds(world, camera);
+    for (float x : {-40.0f, 0.0f, 3.0f, 12.5f, 40.0f})
+        EXPECT_FLOAT_EQ(allowed.ClosestPoint({x, 0, 20}).x, 3.0f) << x;
+    // Along z the world is deeper than the footprint: 37 units of travel, centred on the world.
+    EXPECT_FLOAT_EQ(allowed.ClosestPoint({0, 0, -100}).z, 20 - 18.5f);
+    EXPECT_FLOAT_EQ(allowed.ClosestPoint({0, 0, 100}).z, 20 + 18.5f);
+    EXPECT_FLOAT_EQ(allowed.ClosestPoint({0, 0, 25}).z, 25.0f);
+}
+
+TEST(CameraBoundsRules, TheDeadZoneIgnoresSmallMovesAndPassesOnlyTheExcess) {
+    const Bounds zone{{0, 0, 0}, {4, 10, 4}};
+    struct Case {
+        engine::Vector3 target, expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 0, 0}},     // inside: no movement asked
+        {{2, 0, -2}, {0, 0, 0}},    // on the faces counts as inside
+        {{3, 0, 0}, {1, 0, 0}},     // 1 unit past the face
+        {{-5, 0, 0.5f}, {-3, 0, 0}},
+        {{0, 0, 4}, {0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        const engine::Vector3 p = CameraDeadZoneHandler::Modify(zone, c.target);
+        EXPECT_NEAR(engine::Distance(p, c.expected), 0.0f, 1e-5f) << c.target.x << "," << c.target.z;
+    }
+}
+
+class CameraFollow : public ::testing::Test {
+protected:
+    TempFolder data{"camera"};
+};
+
+engine::Transform& Rig() {
+    return engine::Camera::Main()->transform();
+}
+
+TEST_F(CameraFollow, TheRigGlidesAfterThePlayerWithinTheLevel) {
+    SteeringSession s(data.Path());
+    // At rest the rig settles 14 behind the look-ahead point, 3 ahead of the player, less the dead
+    // zone's half depth: where the designer put the camera.
+    s.Step(60);
+    EXPECT_NEAR(Rig().Position().z, 3 - 14 - 0.5f, 0.05f);
+    EXPECT_NEAR(Rig().Position().z, -11.0f, 0.6f);
+    EXPECT_NEAR(Rig().Position().y, 16.0f, 1e-3f);
+
+    // Two seconds up the track: the rig trails the look-ahead point by its offset, the smoothing's
+    // lag (speed x 0.2 s) and the dead zone's half depth.
+    s.PressToStart();
+    s.DragBy({0, 90});
+    s.Step(120);
+    const float playerZ = s.Body().Position().z;
+    ASSERT_GT(playerZ, 10.0f);
+    EXPECT_NEAR(Rig().Position().z, playerZ + 3 - 14 - (7.5f * 0.2f + 0.5f), 0.3f);
+    EXPECT_NEAR(Rig().Position().y, 16.0f, 1e-3f);
+    EXPECT_NEAR(Rig().Position().x, 0.0f, 0.5f);
+
+    // Behind the start the view would leave the level: the rig stops where its footprint still fits.
+    s.Lift();
+    s.Body().SetPosition({0, 1, -7});
+    s.Step(60);
+    // The world box starts 12 behind the start and the footprint is 23.1 deep.
+    EXPECT_NEAR(Rig().Position().z, -12 + 23.094f / 2 - 14, 0.05f);
+    // Sideways the level (14) is barely wider than the view (13): the rig keeps near the middle.
+    s.Body().SetPosition({6, 1, 10});
+    s.Step(60);
+    EXPECT_NEAR(Rig().Position().x, (14 - 23.094f * 540 / 960) / 2, 0.01f);
+}
+
+TEST_F(CameraFollow, AWinSwingsTheRigBehindThePlayerAndTheNextLoadRestoresIt) {
+    SteeringSession s(data.Path());
+    s.StartByTouch();
+    s.Step(30); // past the follower's half-second start
+    const engine::Quaternion designed = Rig().Rotation();
+    const float finish = s.Detector().FinishZ();
+    s.MovePlayerToZ(finish + 1);
+    s.Step();
+    ASSERT_FALSE(s.Game().IsGameStarted());
+    s.Step(75); // the one-second move and a margin
+    const engine::Vector3 target = s.Object("Camera Target").transform().Position();
+    EXPECT_NEAR(Rig().Position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(Rig().Position().y, 4.0f, 1e-3f);
+    EXPECT_NEAR(Rig().Position().z, target.z - 8, 0.2f);
+    const engine::Vector3 toLook = engine::Normalized(engine::Vector3(0, target.y + 1, target.z) - Rig().Position());
+    EXPECT_GT(engine::Dot(Rig().Forward(), toLook), 0.999f);
+
+    s.Tap("UI/Level Up/Next Button");
+    EXPECT_TRUE(s.Game().IsGameStarted());
+    EXPECT_NEAR(engine::Angle(Rig().Rotation(), designed), 0.0f, 0.01f);
+    s.Step(90);
+    // Back at the start view, from ahead this time: the dead zone leaves it within half a unit.
+    EXPECT_NEAR(Rig().Position().z, -11.0f, 0.52f);
+    EXPECT_NEAR(Rig().Position().y, 16.0f, 1e-3f);
+    EXPECT_NEAR(Rig().Position().x, 0.0f, 1e-3f);
+}
+
+} // namespace
