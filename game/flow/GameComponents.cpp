@@ -45,6 +45,7 @@
 #include "game/presentation/LevelText.h"
 #include "game/presentation/MainPlayerProgressHandler.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
+#include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
 #include "game/presentation/UIController.h"
 #include "game/presentation/VibrationManager.h"
@@ -97,6 +98,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<BoundsUpdater>("BoundsUpdater");
     ComponentRegistry::Register<SimpleCameraFollower>("SimpleCameraFollower");
     ComponentRegistry::Register<CameraTargetUpdater>("CameraTargetUpdater");
+    ComponentRegistry::Register<ShakeableTransform>("ShakeableTransform");
+    ComponentRegistry::Register<CameraShakeProvider>("CameraShakeProvider");
 }
 
 void RegisterAllComponentTypes() {

@@ -4,6 +4,7 @@
 
 #include "game/presentation/CameraDeadZoneHandler.h"
 #include "game/presentation/CameraPositionModifierInBounds.h"
+#include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
 #include "game/steering/SteeringSession.h"
 #include "platform/render/Camera.h"
@@ -48,7 +49,7 @@ protected:
 };
 
 engine::Transform& Rig() {
-    return engine::Camera::Main()->transform();
+    return *engine::Camera::Main()->transform().Parent();
 }
 
 TEST_F(CameraFollow, TheRigGlidesAfterThePlayerWithinTheLevel) {
@@ -108,6 +109,33 @@ TEST_F(CameraFollow, AWinSwingsTheRigBehindThePlayerAndTheNextLoadRestoresIt) {
     EXPECT_NEAR(Rig().Position().z, -11.0f, 0.52f);
     EXPECT_NEAR(Rig().Position().y, 16.0f, 1e-3f);
     EXPECT_NEAR(Rig().Position().x, 0.0f, 1e-3f);
+}
+
+TEST_F(CameraFollow, TraumaShakesTheCameraAndDecaysAtTheRecoverySpeed) {
+    SteeringSession s(data.Path());
+    s.Step(3);
+    ASSERT_NE(CameraShakeProvider::Instance(), nullptr);
+    ShakeableTransform& shake = *CameraShakeProvider::Instance()->GetShakeableTransform();
+    engine::Transform& camera = engine::Camera::Main()->transform();
+    ASSERT_EQ(&camera, &shake.transform());
+    EXPECT_EQ(camera.LocalPosition(), engine::Vector3(0)); // no trauma, no shake
+
+    shake.AddMiddleTrauma();
+    EXPECT_FLOAT_EQ(shake.Strength(), 0.36f);
+    s.Step(1, 0.1f);
+    EXPECT_GT(engine::Magnitude(camera.LocalPosition()), 0.01f);
+    EXPECT_NEAR(shake.trauma, 0.45f, 1e-5f);
+    s.Step(3, 0.1f); // 0.4 s in all
+    EXPECT_EQ(shake.trauma, 0.0f);
+    s.Step();
+    EXPECT_EQ(camera.LocalPosition(), engine::Vector3(0));
+    EXPECT_NEAR(engine::Angle(camera.LocalRotation(), engine::QuaternionIdentity()), 0.0f, 1e-3f);
+
+    shake.AddBigTrauma();
+    shake.AddSmallTrauma();
+    EXPECT_EQ(shake.trauma, 1.0f); // kept within 0..1
+    shake.InduceStress(-5);
+    EXPECT_EQ(shake.trauma, 0.0f);
 }
 
 } // namespace
