@@ -49,4 +49,4 @@ void InputHandler::VisitFields(engine::FieldVisitor& v) {
     v.Field("_joystickControl", _joystickControl);
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -40,4 +40,4 @@ private:
     engine::Handle<GameManager> _gameManager;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

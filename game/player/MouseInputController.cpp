@@ -15,7 +15,8 @@ engine::Camera* MouseInputController::CameraInUse() const {
     return engine::Camera::Main();
 }
 
-engine::Vector3 MouseInputController::ConvertMousePositionToCameraSpace(engine::Vector2 screenPosition) const {
+engine::Vector3
+MouseInputController::ConvertMousePositionToCameraSpace(engine::Vector2 screenPosition) const {
     const engine::Camera* camera = CameraInUse();
     if (!camera) return engine::Vector3(0);
     const engine::Vector3 world = camera->ScreenToWorldPoint(engine::Vector3(screenPosition, PlaneDistance));

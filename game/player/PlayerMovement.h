@@ -59,7 +59,7 @@ private:
     float _speed = 2.0f;
     float _speedWithObject = 5.0f;
     float _speedWithoutObject = 7.5f;
-    float _rotationFactorWithObject = 0.15f;    // fraction of the remaining turn per physics step
+    float _rotationFactorWithObject = 0.15f; // fraction of the remaining turn per physics step
     float _rotationFactorWithoutObject = 0.2f;
     engine::Vector3 _joystickDirection{0};
     engine::Vector3 _initialPosition{0};

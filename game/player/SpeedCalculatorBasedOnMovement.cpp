@@ -19,4 +19,4 @@ void SpeedCalculatorBasedOnMovement::LateUpdate() {
     SpeedChangedEvent.Raise(_speed);
 }
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

@@ -9,7 +9,7 @@ namespace TazuLabs {
 
 class SpeedCalculatorBasedOnMovement : public engine::Component {
 public:
-    engine::Event<float> SpeedChangedEvent;  // the speed measured this frame, units/s
+    engine::Event<float> SpeedChangedEvent; // the speed measured this frame, units/s
 
     // Last measured speed, units/s (0 before the first measurement).
     float Speed() const { return _speed; }
@@ -22,4 +22,4 @@ private:
     float _speed = 0;
 };
 
-}  // namespace TazuLabs
+} // namespace TazuLabs

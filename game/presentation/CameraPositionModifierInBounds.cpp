@@ -8,7 +8,7 @@ IBoundsProvider* ProviderOn(const engine::Handle<engine::Transform>& carrier) {
     engine::Transform* t = carrier.Get();
     return t ? t->gameObject().GetComponent<IBoundsProvider>() : nullptr;
 }
-}  // namespace
+} // namespace
 
 Bounds CameraPositionModifierInBounds::DeltaBounds(const Bounds& world, const Bounds& camera) {
     const engine::Vector3 d = world.size - camera.size;

@@ -6,12 +6,16 @@
 #include "game/presentation/Bounds.h"
 #include "platform/scene/Component.h"
 
-class CameraPositionModifierInBounds : public engine::Component, public IPositionModifier, public IBoundsProvider {
+class CameraPositionModifierInBounds : public engine::Component,
+                                       public IPositionModifier,
+                                       public IBoundsProvider {
 public:
     // The allowed box for a world box and a camera footprint.
     static Bounds DeltaBounds(const Bounds& world, const Bounds& camera);
 
-    engine::Vector3 Modify(const engine::Vector3& position) override { return _deltaBounds.ClosestPoint(position); }
+    engine::Vector3 Modify(const engine::Vector3& position) override {
+        return _deltaBounds.ClosestPoint(position);
+    }
     const Bounds& GetBounds() const override { return _deltaBounds; }
     void UpdateBounds() override;
 

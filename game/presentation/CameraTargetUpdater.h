@@ -13,7 +13,7 @@ public:
 
 private:
     engine::Handle<engine::Transform> _player;
-    float _extraForwardDistance = 3.0f;  // units ahead
-    float _smoothness = 0.1f;            // units per frame
+    float _extraForwardDistance = 3.0f; // units ahead
+    float _smoothness = 0.1f;           // units per frame
     engine::Vector3 _extraForward{0};
 };

@@ -9,13 +9,13 @@
 
 class ShakeableTransform : public engine::Component {
 public:
-    float frequency = 25.0f;                                 // noise speed
+    float frequency = 25.0f;                                   // noise speed
     engine::Vector3 maximumTranslationShake{0.5f, 0.5f, 0.5f}; // units
-    engine::Vector3 maximumAngularShake{2, 2, 2};            // degrees
-    float recoverySpeed = 1.5f;                              // trauma lost per second
+    engine::Vector3 maximumAngularShake{2, 2, 2};              // degrees
+    float recoverySpeed = 1.5f;                                // trauma lost per second
     float traumaExponent = 2.0f;
-    float seed = 0;                                          // random 0..1 at creation
-    float trauma = 0;                                        // 0..1
+    float seed = 0;   // random 0..1 at creation
+    float trauma = 0; // 0..1
 
     void AddSmallTrauma() { InduceStress(_smallTrauma); }
     void AddMiddleTrauma() { InduceStress(_middleTrauma); }
@@ -37,8 +37,10 @@ private:
 
 class CameraShakeProvider : public Singleton<CameraShakeProvider> {
 public:
-    ShakeableTransform* GetShakeableTransform() const { return _shakeableTransform.Get(); }  // null when unset
-    void VisitFields(engine::FieldVisitor& v) override { v.Field("_shakeableTransform", _shakeableTransform); }
+    ShakeableTransform* GetShakeableTransform() const { return _shakeableTransform.Get(); } // null when unset
+    void VisitFields(engine::FieldVisitor& v) override {
+        v.Field("_shakeableTransform", _shakeableTransform);
+    }
 
 private:
     engine::Handle<ShakeableTransform> _shakeableTransform;

@@ -10,9 +10,9 @@
 #include "platform/tween/Shortcuts.h"
 
 namespace {
-constexpr float WinMoveDuration = 1.0f;  // s
-constexpr float SubscribeDelay = 0.5f;   // s
-}  // namespace
+constexpr float WinMoveDuration = 1.0f; // s
+constexpr float SubscribeDelay = 0.5f;  // s
+} // namespace
 
 void SimpleCameraFollower::Awake() {
     _cameraDeadZoneHandler = GetComponent<CameraDeadZoneHandler>();
@@ -53,8 +53,8 @@ engine::Vector3 SimpleCameraFollower::FollowPosition() {
 
 void SimpleCameraFollower::LateUpdate() {
     if (_shouldFollow) _moveToPosition = FollowPosition() + _offset;
-    transform().SetPosition(engine::SmoothDamp(transform().Position(), _moveToPosition, _smoothVelocity, _smoothTime,
-                                               _maxSpeed, engine::Time::DeltaTime()));
+    transform().SetPosition(engine::SmoothDamp(transform().Position(), _moveToPosition, _smoothVelocity,
+                                               _smoothTime, _maxSpeed, engine::Time::DeltaTime()));
 }
 
 void SimpleCameraFollower::OnLevelUp(int /*nextLevelIndex*/) {
@@ -65,9 +65,8 @@ void SimpleCameraFollower::OnLevelUp(int /*nextLevelIndex*/) {
     const engine::Handle<engine::Transform> targetHandle(_target);
     engine::TweenMove(rig, {0, 4, target->Position().z - 8}, WinMoveDuration).OnUpdate([&rig, targetHandle] {
         if (const engine::Transform* t = targetHandle.Get())
-            rig.SetRotation(engine::LookRotation(engine::Vector3(0, t->Position().y + 1, t->Position().z) -
-                                                     rig.Position(),
-                                                 engine::axis::Up));
+            rig.SetRotation(engine::LookRotation(
+                engine::Vector3(0, t->Position().y + 1, t->Position().z) - rig.Position(), engine::axis::Up));
     });
 }
 

@@ -35,14 +35,14 @@ private:
     engine::Handle<LevelManager> _levelManager;
     engine::Handle<engine::Transform> _target;
     engine::Vector3 _offset{0, 11, -10};
-    float _smoothTime = 0.2f;  // s
-    float _maxSpeed = 100.0f;  // units/s
+    float _smoothTime = 0.2f; // s
+    float _maxSpeed = 100.0f; // units/s
     bool _shouldFollow = true;
     bool _followX = true, _followY = true, _followZ = true;
     engine::Vector3 _smoothVelocity{0};
     engine::Vector3 _moveToPosition{0};
     engine::Handle<CameraDeadZoneHandler> _cameraDeadZoneHandler;
-    engine::Handle<engine::Component> _positionModifier;  // an IPositionModifier
-    engine::Vector3 _initialRotation{0};                  // Euler degrees
+    engine::Handle<engine::Component> _positionModifier; // an IPositionModifier
+    engine::Vector3 _initialRotation{0};                 // Euler degrees
     bool _subscribed = false;
 };

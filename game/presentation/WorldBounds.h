@@ -11,7 +11,9 @@ class WorldBounds : public engine::Component, public IBoundsProvider {
 public:
     const Bounds& GetBounds() const override { return _bounds; }
     void UpdateBounds() override;
-    engine::Vector3 ClampPosition(const engine::Vector3& position) const { return _bounds.ClosestPoint(position); }
+    engine::Vector3 ClampPosition(const engine::Vector3& position) const {
+        return _bounds.ClosestPoint(position);
+    }
     bool IsInside(const engine::Vector3& position) const { return _bounds.Contains(position); }
 
     void Awake() override { UpdateBounds(); }
@@ -27,7 +29,7 @@ private:
 
 class AiBoundsProvider : public Singleton<AiBoundsProvider> {
 public:
-    WorldBounds* AiBounds() const { return _aiBounds.Get(); }  // null when unset
+    WorldBounds* AiBounds() const { return _aiBounds.Get(); } // null when unset
     void VisitFields(engine::FieldVisitor& v) override { v.Field("_aiBounds", _aiBounds); }
 
 private:

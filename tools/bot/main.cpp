@@ -37,9 +37,9 @@ constexpr float NudgePerUnit = 20;              // sideways pixels per unit off 
 constexpr float MaxNudge = 45;
 
 struct BotOptions {
-    std::filesystem::path dataDir;  // empty: a fresh temporary folder
+    std::filesystem::path dataDir; // empty: a fresh temporary folder
     std::filesystem::path assetsDir;
-    int maxFrames = 1800;           // 30 s of play
+    int maxFrames = 1800; // 30 s of play
     std::optional<int> expectSavedLevel;
 };
 
@@ -62,10 +62,14 @@ bool Parse(int argc, char** argv, BotOptions& o) {
         }
         const std::string value = argv[++i];
         try {
-            if (arg == "--data") o.dataDir = value;
-            else if (arg == "--assets") o.assetsDir = value;
-            else if (arg == "--max-frames") o.maxFrames = std::stoi(value);
-            else if (arg == "--expect-saved-level") o.expectSavedLevel = std::stoi(value);
+            if (arg == "--data")
+                o.dataDir = value;
+            else if (arg == "--assets")
+                o.assetsDir = value;
+            else if (arg == "--max-frames")
+                o.maxFrames = std::stoi(value);
+            else if (arg == "--expect-saved-level")
+                o.expectSavedLevel = std::stoi(value);
             else {
                 std::fprintf(stderr, "shieldrun_bot: unknown option %s\n", arg.c_str());
                 return false;
@@ -101,9 +105,9 @@ enum class Outcome { Won, Lost, TimedOut };
 
 struct Run {
     Outcome outcome = Outcome::TimedOut;
-    int level = -1;     // 0-based index played
-    int frames = 0;     // frames of play (from the press)
-    float playerZ = 0;  // where the player ended
+    int level = -1;    // 0-based index played
+    int frames = 0;    // frames of play (from the press)
+    float playerZ = 0; // where the player ended
 };
 
 Run Play(GameRuntime& game, int maxFrames) {
@@ -140,14 +144,17 @@ Run Play(GameRuntime& game, int maxFrames) {
 
 const char* Describe(Outcome o) {
     switch (o) {
-    case Outcome::Won: return "completed";
-    case Outcome::Lost: return "failed";
-    case Outcome::TimedOut: return "not finished";
+    case Outcome::Won:
+        return "completed";
+    case Outcome::Lost:
+        return "failed";
+    case Outcome::TimedOut:
+        return "not finished";
     }
     return "?";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     BotOptions bot;
@@ -183,8 +190,8 @@ int main(int argc, char** argv) {
         saved = engine::PlayerPrefs::GetInt("CurrentLevel", 0);
         engine::PlayerPrefs::Close();
     }
-    std::printf("level %d: %s after %d frames of play (player at z %.2f)\n", run.level + 1, Describe(run.outcome),
-                run.frames, static_cast<double>(run.playerZ));
+    std::printf("level %d: %s after %d frames of play (player at z %.2f)\n", run.level + 1,
+                Describe(run.outcome), run.frames, static_cast<double>(run.playerZ));
     std::printf("saved CurrentLevel: %d\n", saved);
     std::printf("errors logged: %zu\n", log.Count(engine::LogLevel::Error));
     for (const engine::LogRecord& r : log.Records())

@@ -31,11 +31,10 @@ TEST(CameraBoundsRules, TheDeadZoneIgnoresSmallMovesAndPassesOnlyTheExcess) {
         engine::Vector3 target, expected;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 0, 0}},     // inside: no movement asked
-        {{2, 0, -2}, {0, 0, 0}},    // on the faces counts as inside
-        {{3, 0, 0}, {1, 0, 0}},     // 1 unit past the face
-        {{-5, 0, 0.5f}, {-3, 0, 0}},
-        {{0, 0, 4}, {0, 0, 2}},
+        {{1, 0, 0}, {0, 0, 0}},  // inside: no movement asked
+        {{2, 0, -2}, {0, 0, 0}}, // on the faces counts as inside
+        {{3, 0, 0}, {1, 0, 0}},  // 1 unit past the face
+        {{-5, 0, 0.5f}, {-3, 0, 0}}, {{0, 0, 4}, {0, 0, 2}},
     };
     for (const Case& c : cases) {
         const engine::Vector3 p = CameraDeadZoneHandler::Modify(zone, c.target);
@@ -98,7 +97,8 @@ TEST_F(CameraFollow, AWinSwingsTheRigBehindThePlayerAndTheNextLoadRestoresIt) {
     EXPECT_NEAR(Rig().Position().x, 0.0f, 1e-3f);
     EXPECT_NEAR(Rig().Position().y, 4.0f, 1e-3f);
     EXPECT_NEAR(Rig().Position().z, target.z - 8, 0.2f);
-    const engine::Vector3 toLook = engine::Normalized(engine::Vector3(0, target.y + 1, target.z) - Rig().Position());
+    const engine::Vector3 toLook =
+        engine::Normalized(engine::Vector3(0, target.y + 1, target.z) - Rig().Position());
     EXPECT_GT(engine::Dot(Rig().Forward(), toLook), 0.999f);
 
     s.Tap("UI/Level Up/Next Button");

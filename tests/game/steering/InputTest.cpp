@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "game/steering/SteeringSession.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
-#include "game/steering/SteeringSession.h"
 
 using namespace spine_test;
 
@@ -60,7 +60,8 @@ TEST_F(PlayerInput, PositionsAreOnThePlane20UnitsAheadInTheCamerasOwnAxes) {
     const engine::Camera& camera = *engine::Camera::Main();
     const float halfHeight = 20.0f * std::tan(camera.FieldOfView() * 0.5f * engine::Deg2Rad);
     const float halfWidth = halfHeight * camera.Aspect();
-    const float w = static_cast<float>(engine::Screen::Width()), h = static_cast<float>(engine::Screen::Height());
+    const float w = static_cast<float>(engine::Screen::Width()),
+                h = static_cast<float>(engine::Screen::Height());
     struct Case {
         engine::Vector2 screen;
         engine::Vector3 expected;

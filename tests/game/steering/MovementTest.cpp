@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/player/SpeedCalculatorBasedOnMovement.h"
-#include "platform/core/Log.h"
 #include "game/steering/SteeringSession.h"
+#include "platform/core/Log.h"
 
 using namespace spine_test;
 
@@ -111,8 +111,10 @@ TEST_F(PlayerSteering, RunawaySpeedIsReportedAndStoppedAndABodyBelowTheGroundCom
         const std::string text = "Velocity is too high: " + std::to_string(static_cast<int>(c.speed));
         EXPECT_EQ(log.Has(engine::LogLevel::Error, text), c.reported);
         EXPECT_EQ(log.Count(engine::LogLevel::Error), c.reported ? 1u : 0u);
-        if (c.stopped) EXPECT_LT(engine::Magnitude(s.Body().Velocity()), 1.0f);
-        else EXPECT_GT(s.Body().Velocity().z, 25.0f);
+        if (c.stopped)
+            EXPECT_LT(engine::Magnitude(s.Body().Velocity()), 1.0f);
+        else
+            EXPECT_GT(s.Body().Velocity().z, 25.0f);
         s.Body().SetVelocity(engine::Vector3(0));
         s.Step(2);
     }
