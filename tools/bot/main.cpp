@@ -1,14 +1,15 @@
 // shieldrun_bot: plays one level of the game headless the way a player does. It starts the game on a
 // data folder (a fresh temporary one unless --data is given), puts a finger down after the tutorial
-// frames, drags it upward and keeps it there, nudging sideways to hold the player on the middle of
-// the track, until the level is won or lost. It prints the outcome and the saved "CurrentLevel"
-// (read back from disk after the game has stopped).
+// frames, drags it upward and keeps it there, sidestepping walls: it picks the nearest lane that is
+// free for a few units ahead and drags towards it, until the level is won or lost. It prints the outcome and
+// the saved "CurrentLevel" (read back from disk after the game has stopped).
 //
 // Exit code: 0 on a win (and, with --expect-saved-level, the saved index as expected), 1 on a loss,
 // a timeout or another saved index, 2 on bad options or a game that does not start.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/GameObject.h"
@@ -33,8 +35,12 @@ namespace {
 constexpr float FrameTime = 1.0f / 60;
 constexpr engine::Vector2 PressPoint{270, 200}; // low on a 540 x 960 screen, clear of every panel
 constexpr float DragUp = 90;                    // the joystick's radius: full deflection
-constexpr float NudgePerUnit = 20;              // sideways pixels per unit off the middle
-constexpr float MaxNudge = 45;
+constexpr float PixelsPerUnit = 30;             // sideways finger offset per unit off the chosen lane
+constexpr float LookAhead = 8;                  // units: a lane must be free this far ahead
+constexpr float StopAhead = 2;                  // units: closer than this, only sidestep
+constexpr float LaneHalfWidth = 6;              // the lanes tried lie within this of the middle
+constexpr float LaneStep = 0.5f;
+constexpr float BodyRadius = 0.5f; // the player's capsule (0.4) and a margin
 
 struct BotOptions {
     std::filesystem::path dataDir; // empty: a fresh temporary folder
@@ -101,6 +107,29 @@ struct TempData {
     }
 };
 
+// Whether a wall lies within `distance` ahead (+z) of the body at `from`.
+bool WallAhead(engine::PhysicsWorld& physics, engine::Vector3 from, float distance) {
+    engine::RaycastHit hit;
+    return physics.SphereCast(from, BodyRadius, engine::axis::Forward, hit, distance, 1u << 0) &&
+           hit.collider && hit.transform()->gameObject().CompareTag("Wall");
+}
+
+// The finger's offset from where it went down for a player at `at`: up the track towards the nearest
+// lane free of walls.
+engine::Vector2 FingerOffset(engine::PhysicsWorld& physics, engine::Vector3 at) {
+    float lane = at.x;
+    if (WallAhead(physics, at, LookAhead)) {
+        float best = 1e9f;
+        for (float x = -LaneHalfWidth; x <= LaneHalfWidth + 1e-3f; x += LaneStep)
+            if (std::abs(x - at.x) < std::abs(best - at.x) && !WallAhead(physics, {x, at.y, at.z}, LookAhead))
+                best = x;
+        if (best < 1e8f) lane = best;
+    }
+    const float sideways = std::clamp((lane - at.x) * PixelsPerUnit, -DragUp, DragUp);
+    const float up = WallAhead(physics, at, StopAhead) ? 0.0f : DragUp;
+    return {sideways, up};
+}
+
 enum class Outcome { Won, Lost, TimedOut };
 
 struct Run {
@@ -123,14 +152,14 @@ Run Play(GameRuntime& game, int maxFrames) {
     bool won = false, lost = false;
     auto up = levels->LevelUpEvent.Connect([&](int) { won = true; });
     auto failed = levels->LevelFailedEvent.Connect([&] { lost = true; });
+    engine::PhysicsWorld& physics = game.scene.Service<engine::PhysicsWorld>();
     engine::Input::FeedPointerDown(PressPoint);
     game.loop.Step(FrameTime);
     for (run.frames = 1; run.frames < maxFrames && !won && !lost; ++run.frames) {
         const MainPlayerProvider* provider = MainPlayerProvider::Instance();
         const Player* player = provider ? provider->GetPlayer() : nullptr;
-        const float x = player ? player->transform().Position().x : 0.0f;
-        const float nudge = std::clamp(-x * NudgePerUnit, -MaxNudge, MaxNudge);
-        engine::Input::FeedPointerMove(PressPoint + engine::Vector2(nudge, DragUp));
+        const engine::Vector3 at = player ? player->transform().Position() : engine::Vector3(0, 1, 0);
+        engine::Input::FeedPointerMove(PressPoint + FingerOffset(physics, at));
         game.loop.Step(FrameTime);
     }
     const MainPlayerProvider* provider = MainPlayerProvider::Instance();
