@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -80,6 +81,16 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
 void StopGame(GameRuntime& runtime) {
     runtime.loop.NotifyQuit();
     engine::PlayerPrefs::Close();  // writes what is pending
+}
+
+std::string WindowProblem() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+    return "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): run under xvfb-run, set "
+           "SDL_VIDEODRIVER=offscreen for an invisible window (screenshots), or use --headless";
 }
 
 int RunHeadless(GameRuntime& runtime, const AppOptions& options) {

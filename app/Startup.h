@@ -18,5 +18,8 @@ struct GameRuntime {
 std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error);
 // Delivers the quit notification and writes what is pending to disk.
 void StopGame(GameRuntime& runtime);
+// Empty when a window can be shown; otherwise why not. Without a display SDL would quietly fall back
+// to an invisible offscreen window, so a player would see nothing while the game runs.
+std::string WindowProblem();
 // Runs options.frames headless frames, feeding options.taps as pointer presses.
 int RunHeadless(GameRuntime& runtime, const AppOptions& options);

@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const AppOptions& options = *parsed.options;
+    if (!options.headless) {
+        if (const std::string problem = WindowProblem(); !problem.empty()) {
+            std::cerr << "shieldrun: " << problem << "\n";
+            return WindowRunNoWindow;
+        }
+    }
     std::string error;
     auto runtime = StartGame(options, error);
     if (!runtime) {
