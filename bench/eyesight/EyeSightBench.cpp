@@ -102,9 +102,7 @@ void BM_EyeSightFrame(benchmark::State& state) {
     if (world.generator->MeshTransforms().size() != ConeCount) state.SkipWithError("cones not registered");
     engine::JobThreadLimit limit(Threads(state));
     for (int i = 0; i < 5; ++i) world.Frame();
-    const auto before = bench::AllocationCount();
-    world.Frame();
-    const auto perFrame = static_cast<long long>(bench::AllocationCount() - before);
+    const long long perFrame = bench::AllocationsDuring([&] { world.Frame(); });
     for (auto _ : state) world.Frame();
     state.counters["threads"] = Threads(state);
     state.counters["rays"] = static_cast<double>(world.raycasterManager->FlatRayCastInfos().size());
@@ -119,9 +117,7 @@ void BM_EyeSightFrameWithoutPhysics(benchmark::State& state) {
     engine::JobThreadLimit limit(Threads(state));
     world.raycasterManager->SetParallelRaycaster(nullptr);
     for (int i = 0; i < 5; ++i) world.Frame();
-    const auto before = bench::AllocationCount();
-    world.Frame();
-    const auto perFrame = static_cast<long long>(bench::AllocationCount() - before);
+    const long long perFrame = bench::AllocationsDuring([&] { world.Frame(); });
     for (auto _ : state) world.Frame();
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
@@ -139,9 +135,7 @@ void BM_PhysicsRayBatchOnly(benchmark::State& state) {
     std::vector<engine::RaycastHit> hits(commands.size());
     auto& physics = world.scene.Service<engine::PhysicsWorld>();
     physics.RaycastBatch(commands, hits);
-    const auto before = bench::AllocationCount();
-    physics.RaycastBatch(commands, hits);
-    const auto perFrame = static_cast<long long>(bench::AllocationCount() - before);
+    const long long perFrame = bench::AllocationsDuring([&] { physics.RaycastBatch(commands, hits); });
     for (auto _ : state) physics.RaycastBatch(commands, hits);
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
@@ -156,9 +150,7 @@ void BM_ConeMeshesOnly(benchmark::State& state) {
     const std::vector<EyesightRayCastInfo> infos = world.arcToRays->RayCastInfos();
     const std::vector<EyesightRayCastResult> results = world.raycasterManager->EyesightRayCastResults();
     world.generator->UpdateMeshes(infos, results);
-    const auto before = bench::AllocationCount();
-    world.generator->UpdateMeshes(infos, results);
-    const auto perFrame = static_cast<long long>(bench::AllocationCount() - before);
+    const long long perFrame = bench::AllocationsDuring([&] { world.generator->UpdateMeshes(infos, results); });
     for (auto _ : state) world.generator->UpdateMeshes(infos, results);
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
