@@ -1,7 +1,6 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"

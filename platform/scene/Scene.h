@@ -176,7 +176,6 @@ private:
     CoroutineId _nextCoroutineId = 1;
     HookId _nextHookId = 1;
     int _constructionDepth = 0;
-    bool _listsDirty = false;
     bool _tearingDown = false;
     static inline Scene* s_current = nullptr;
 };
