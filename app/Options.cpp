@@ -6,7 +6,8 @@
 #include <sstream>
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "ShieldRun";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "ShieldRun";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "ShieldRun";
     return std::filesystem::current_path() / "ShieldRunData";
@@ -19,7 +20,8 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     std::string assets, dataDir, screenshot;
     std::uint32_t seed = 0;
     app.add_flag("--headless", o.headless, "Run without a window, stepping a fixed frame time");
-    app.add_option("--frames", o.frames, "Frames to run, then quit (0 = until quit)")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o.frames, "Frames to run, then quit (0 = until quit)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--frame-time", o.frameTime, "Seconds per headless frame (default 1/60)")
         ->check(CLI::Range(0.0001f, 1.0f / 3.0f));
     app.add_option("--scene", o.scene, "Scene file, relative to the assets folder");
@@ -38,14 +40,17 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion&) {
         return {std::nullopt, 0, "Shield Run 0.1"};
     } catch (const CLI::ParseError& e) {
-        return {std::nullopt, 2, std::string("shieldrun: ") + e.what() + "\nRun with --help for the options."};
+        return {std::nullopt, 2,
+                std::string("shieldrun: ") + e.what() + "\nRun with --help for the options."};
     }
     if (!assets.empty()) o.assetsDir = assets;
     o.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
     if (seedOption->count() > 0) o.seed = seed;
     if (!screenshot.empty()) o.screenshot = screenshot;
     if (!o.screenshot.empty() && o.headless)
-        return {std::nullopt, 2, "shieldrun: --screenshot needs a window; drop --headless (use xvfb-run or SDL_VIDEODRIVER=offscreen)"};
+        return {std::nullopt, 2,
+                "shieldrun: --screenshot needs a window; drop --headless (use xvfb-run or "
+                "SDL_VIDEODRIVER=offscreen)"};
     if (o.headless && o.frames == 0) o.frames = 600;
     return {o, 0, {}};
 }

@@ -1,19 +1,19 @@
 #include "app/Startup.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "game/flow/GameComponents.h"
+#include "library/serialization/GameEncryptionKeyInitializer.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "library/serialization/GameEncryptionKeyInitializer.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
@@ -37,7 +37,8 @@ struct Tap {
 bool ParseTap(const std::string& text, Tap& tap) {
     char sep1 = 0, comma = 0;
     std::istringstream in(text);
-    if (!(in >> tap.frame >> sep1 >> tap.position.x >> comma >> tap.position.y) || sep1 != ':' || comma != ',')
+    if (!(in >> tap.frame >> sep1 >> tap.position.x >> comma >> tap.position.y) || sep1 != ':' ||
+        comma != ',')
         return false;
     char sep2 = 0;
     if (in >> sep2) {
@@ -46,7 +47,7 @@ bool ParseTap(const std::string& text, Tap& tap) {
     return tap.frame >= 0 && tap.hold >= 1;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error) {
     RegisterAllComponentTypes();
@@ -80,7 +81,7 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
 
 void StopGame(GameRuntime& runtime) {
     runtime.loop.NotifyQuit();
-    engine::PlayerPrefs::Close();  // writes what is pending
+    engine::PlayerPrefs::Close(); // writes what is pending
 }
 
 std::string WindowProblem() {

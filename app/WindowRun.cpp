@@ -47,13 +47,13 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        _window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        _window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                   o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!_window) return Fail(error, "Cannot open a window");
         _context = SDL_GL_CreateContext(_window);
         if (!_context) return Fail(error, "Cannot create an OpenGL 3.3 core context");
         SDL_GL_MakeCurrent(_window, _context);
-        SDL_GL_SetSwapInterval(0);  // the loop paces itself
+        SDL_GL_SetSwapInterval(0); // the loop paces itself
         UpdateScreenSize();
         return true;
     }
@@ -62,7 +62,7 @@ public:
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;  // no settings file next to the game
+        io.IniFilename = nullptr; // no settings file next to the game
         io.LogFilename = nullptr;
         ImGui::StyleColorsDark();
         if (!LoadUiFonts(16.0f, error)) {
@@ -108,15 +108,17 @@ private:
 void ObjectTree(const Transform& t) {
     const GameObject& go = t.gameObject();
     if (!go.ActiveInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(150, 150, 150, 255));
-    const bool open = ImGui::TreeNodeEx(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(go.Id().index)),
-                                        t.ChildCount() == 0 && go.Components().empty() ? ImGuiTreeNodeFlags_Leaf : 0,
-                                        "%s", go.Name().c_str());
+    const bool open =
+        ImGui::TreeNodeEx(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(go.Id().index)),
+                          t.ChildCount() == 0 && go.Components().empty() ? ImGuiTreeNodeFlags_Leaf : 0, "%s",
+                          go.Name().c_str());
     if (!go.ActiveInHierarchy()) ImGui::PopStyleColor();
     if (!open) return;
     for (const auto& c : go.Components())
         ImGui::BulletText("%.*s%s", static_cast<int>(c->TypeName().size()), c->TypeName().data(),
                           c->Enabled() ? "" : " (disabled)");
-    for (const Transform* child : t.Children()) ObjectTree(*child);
+    for (const Transform* child : t.Children())
+        ObjectTree(*child);
     ImGui::TreePop();
 }
 
@@ -127,10 +129,12 @@ void DrawColliders(const Scene& scene) {
         const Color col = c->IsTrigger() ? trigger : solid;
         const Transform& t = c->transform();
         if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-            DebugDraw::WireBox(t.TransformPoint(box->Center()), box->Size() * t.LossyScale(), t.Rotation(), col);
+            DebugDraw::WireBox(t.TransformPoint(box->Center()), box->Size() * t.LossyScale(), t.Rotation(),
+                               col);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
             const Vector3 s = glm::abs(t.LossyScale());
-            DebugDraw::WireSphere(t.TransformPoint(sphere->Center()), sphere->Radius() * std::max({s.x, s.y, s.z}), col);
+            DebugDraw::WireSphere(t.TransformPoint(sphere->Center()),
+                                  sphere->Radius() * std::max({s.x, s.y, s.z}), col);
         } else {
             Vector3 lo, hi;
             c->GetWorldBounds(lo, hi);
@@ -152,16 +156,18 @@ void Overlay(const Scene& scene, float frameMs, bool& visible) {
     ImGui::Text("Objects %zu   frame %lld", scene.ObjectCount(), static_cast<long long>(Time::FrameCount()));
     if (rs) {
         const RenderStats& s = rs->LastStats();
-        ImGui::Text("Draws %d + %d, culled %d, triangles %d, decals %d", s.opaqueDraws, s.transparentDraws, s.culled,
-                    s.triangles, s.decals);
+        ImGui::Text("Draws %d + %d, culled %d, triangles %d, decals %d", s.opaqueDraws, s.transparentDraws,
+                    s.culled, s.triangles, s.decals);
     }
-    for (const char* name : {DebugDraw::Colliders, DebugDraw::NavMesh, DebugDraw::SightArcs}) DebugDraw::IsOn(name);
+    for (const char* name : {DebugDraw::Colliders, DebugDraw::NavMesh, DebugDraw::SightArcs})
+        DebugDraw::IsOn(name);
     for (const std::string& name : DebugDraw::Categories()) {
         bool on = DebugDraw::IsOn(name);
         if (ImGui::Checkbox(name.c_str(), &on)) DebugDraw::SetOn(name, on);
     }
     if (ImGui::CollapsingHeader("Scene", ImGuiTreeNodeFlags_DefaultOpen))
-        for (const Transform* root : scene.Roots()) ObjectTree(*root);
+        for (const Transform* root : scene.Roots())
+            ObjectTree(*root);
     ImGui::End();
 }
 
@@ -174,7 +180,8 @@ bool WriteScreenshot(RenderBackend& backend, const std::string& path) {
         Log::Error("Screenshot failed: the frame could not be read back");
         return false;
     }
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255; // the window is opaque
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
         Log::Error("Screenshot failed: cannot write " + path);
         return false;
@@ -195,39 +202,45 @@ struct Run {
 
     void Pointer(const SDL_Event& e, ImGuiIO& io) {
         switch (e.type) {
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || io.WantCaptureMouse) return;
-                Input::FeedPointerDown(window.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-                Input::FeedPointerUp(window.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-                Input::FeedPointerMove(window.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                // The first finger is the primary pointer; others are ignored until it lifts.
-                const Vector2 p(e.tfinger.x * static_cast<float>(Screen::Width()),
-                                (1 - e.tfinger.y) * static_cast<float>(Screen::Height()));
-                if (e.type == SDL_FINGERDOWN && !fingerDown) {
-                    fingerDown = true;
-                    finger = e.tfinger.fingerId;
-                    Input::FeedPointerDown(p);
-                } else if (fingerDown && e.tfinger.fingerId == finger) {
-                    if (e.type == SDL_FINGERUP) {
-                        fingerDown = false;
-                        Input::FeedPointerUp(p);
-                    } else {
-                        Input::FeedPointerMove(p);
-                    }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                io.WantCaptureMouse)
+                return;
+            Input::FeedPointerDown(
+                window.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+            Input::FeedPointerUp(
+                window.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+            Input::FeedPointerMove(
+                window.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // The first finger is the primary pointer; others are ignored until it lifts.
+            const Vector2 p(e.tfinger.x * static_cast<float>(Screen::Width()),
+                            (1 - e.tfinger.y) * static_cast<float>(Screen::Height()));
+            if (e.type == SDL_FINGERDOWN && !fingerDown) {
+                fingerDown = true;
+                finger = e.tfinger.fingerId;
+                Input::FeedPointerDown(p);
+            } else if (fingerDown && e.tfinger.fingerId == finger) {
+                if (e.type == SDL_FINGERUP) {
+                    fingerDown = false;
+                    Input::FeedPointerUp(p);
+                } else {
+                    Input::FeedPointerMove(p);
                 }
-                break;
             }
-            default: break;
+            break;
+        }
+        default:
+            break;
         }
     }
 
@@ -243,25 +256,44 @@ struct Run {
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
             switch (e.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_KEYDOWN:
-                    if (e.key.repeat) break;
-                    if (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_BACKQUOTE) overlay = !overlay;
-                    if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+            case SDL_QUIT:
+                running = false;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_BACKQUOTE) overlay = !overlay;
+                if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    window.UpdateScreenSize();
                     break;
-                case SDL_WINDOWEVENT:
-                    switch (e.window.event) {
-                        case SDL_WINDOWEVENT_SIZE_CHANGED: window.UpdateScreenSize(); break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: loop.NotifyFocus(true); break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: loop.NotifyFocus(false); break;
-                        case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
-                        case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
-                        default: break;
-                    }
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    loop.NotifyFocus(true);
                     break;
-                case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
-                case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
-                default: Pointer(e, io); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    loop.NotifyFocus(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    SetPaused(false);
+                    break;
+                default:
+                    break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                SetPaused(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                SetPaused(false);
+                break;
+            default:
+                Pointer(e, io);
+                break;
             }
         }
     }
@@ -277,7 +309,7 @@ void Pace(Uint64 frameStart, double targetSeconds) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
     if (!options.screenshotPath.empty() && options.frames <= 0) {
@@ -301,7 +333,8 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         return WindowRunNoWindow;
     }
     RenderSystem& renderer = RenderSystem::Install(scene, std::move(gl));
-    const Scene::HookId uiHook = scene.AddHook(FramePhase::Render, [&scene] { DrawUi(scene); }, 100);
+    const Scene::HookId uiHook = scene.AddHook(
+        FramePhase::Render, [&scene] { DrawUi(scene); }, 100);
 
     Run run{scene, loop, window};
     run.overlay = options.showOverlay;
@@ -334,7 +367,8 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
             !WriteScreenshot(*renderer.Backend(), options.screenshotPath))
             result = WindowRunScreenshotFailed;
         SDL_GL_SwapWindow(window.Sdl());
-        frameMs = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq * 1000.0);
+        frameMs =
+            static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq * 1000.0);
         if (run.running) Pace(frameStart, 1.0 / fps);
     }
     if (!options.screenshotPath.empty() && frames < options.frames) {
@@ -343,6 +377,6 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         result = WindowRunScreenshotFailed;
     }
     scene.RemoveHook(uiHook);
-    RenderSystem::InstallNull(scene);  // the GL backend goes while its context is current
+    RenderSystem::InstallNull(scene); // the GL backend goes while its context is current
     return result;
 }

@@ -10,22 +10,22 @@
 namespace engine {
 class Scene;
 class FrameLoop;
-}  // namespace engine
+} // namespace engine
 
 struct WindowOptions {
-    int width = 540;   // pixels; a portrait phone shape by default
+    int width = 540; // pixels; a portrait phone shape by default
     int height = 960;
-    int frames = 0;    // 0 = until quit
-    std::string screenshotPath;  // PNG of the window after `frames` frames (needs frames > 0)
+    int frames = 0;             // 0 = until quit
+    std::string screenshotPath; // PNG of the window after `frames` frames (needs frames > 0)
     std::string title = "Shield Run";
-    bool showOverlay = false;    // debug overlay visible from the start
+    bool showOverlay = false; // debug overlay visible from the start
 };
 
 // Exit codes of RunWindowed.
 inline constexpr int WindowRunOk = 0;
-inline constexpr int WindowRunNoWindow = 3;      // no display, window or GL 3.3 context (message logged)
+inline constexpr int WindowRunNoWindow = 3; // no display, window or GL 3.3 context (message logged)
 inline constexpr int WindowRunScreenshotFailed = 4;
-inline constexpr int WindowRunNoFont = 5;        // fonts-dejavu-core missing (message logged)
+inline constexpr int WindowRunNoFont = 5; // fonts-dejavu-core missing (message logged)
 
 // Takes over drawing of `scene` for the run (a GL backend and the UI drawing hook) and leaves the
 // scene with the null backend afterwards. Focus and pause changes reach the loop during the run; the

@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         window.showOverlay = options.overlay;
         code = RunWindowed(runtime->scene, runtime->loop, window);
         if (code == WindowRunNoWindow)
-            std::cerr << "shieldrun: no window could be opened; run under xvfb-run, set SDL_VIDEODRIVER=offscreen, "
-                         "or use --headless\n";
+            std::cerr
+                << "shieldrun: no window could be opened; run under xvfb-run, set SDL_VIDEODRIVER=offscreen, "
+                   "or use --headless\n";
     }
     StopGame(*runtime);
     return code;

@@ -16,6 +16,6 @@ int FuzzCheckpointReader(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-}  // namespace fuzz
+} // namespace fuzz
 
 FUZZ_TARGET(fuzz::FuzzCheckpointReader)

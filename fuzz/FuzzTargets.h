@@ -12,11 +12,13 @@ int FuzzRecordReader(const std::uint8_t* data, std::size_t size);
 int FuzzValueReaders(const std::uint8_t* data, std::size_t size);
 // Checkpoint asset reader: only CheckpointFormatError may come out.
 int FuzzCheckpointReader(const std::uint8_t* data, std::size_t size);
-}  // namespace fuzz
+} // namespace fuzz
 
 #ifdef FUZZ_ENTRY
-#define FUZZ_TARGET(function) \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return function(data, size); }
+#define FUZZ_TARGET(function)                                                                                \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {                      \
+        return function(data, size);                                                                         \
+    }
 #else
 #define FUZZ_TARGET(function)
 #endif

@@ -22,6 +22,6 @@ int FuzzRecordReader(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-}  // namespace fuzz
+} // namespace fuzz
 
 FUZZ_TARGET(fuzz::FuzzRecordReader)

@@ -12,8 +12,7 @@ namespace {
 using namespace TazuLabs::Serialization;
 using U = SerializationUtils;
 
-template <class T>
-void ReadAs(std::string_view text) {
+template <class T> void ReadAs(std::string_view text) {
     T value{};
     try {
         value = U::FromStringToObject<T>(text);
@@ -28,8 +27,10 @@ void ReadAs(std::string_view text) {
     if constexpr (std::is_floating_point_v<T>) {
         T back{};
         bool ok = false;
-        if constexpr (std::is_same_v<T, float>) ok = U::TryParseFloat(written, back);
-        else ok = U::TryParseDouble(written, back);
+        if constexpr (std::is_same_v<T, float>)
+            ok = U::TryParseFloat(written, back);
+        else
+            ok = U::TryParseDouble(written, back);
         if (!ok && std::isfinite(value) && std::fabs(value) < std::numeric_limits<T>::max() / 2) std::abort();
         // The text is the value to 7 (float) or 15 (double) significant digits and 7 decimals.
         const double relative = std::is_same_v<T, float> ? 6e-7 : 1e-14;
@@ -44,7 +45,7 @@ void ReadAs(std::string_view text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int FuzzValueReaders(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (engine::Log::SetConsoleEnabled(false), true);
@@ -79,6 +80,6 @@ int FuzzValueReaders(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-}  // namespace fuzz
+} // namespace fuzz
 
 FUZZ_TARGET(fuzz::FuzzValueReaders)

@@ -34,11 +34,13 @@ std::string TwentyObjectPrefab() {
     for (int l = 0; l < 4; ++l) {
         std::string chain = R"({"name": "L3", "components": [{"type": "Spinner", "_speed": 3}]})";
         for (int d = 2; d >= 0; --d)
-            chain = R"({"name": "L)" + std::to_string(d) + R"(", "position": [0, 1, 0], "components": [{"type": "Spinner"}], "children": [)" +
+            chain = R"({"name": "L)" + std::to_string(d) +
+                    R"(", "position": [0, 1, 0], "components": [{"type": "Spinner"}], "children": [)" +
                     chain + "]}";
         limbs += (l ? "," : "") + chain;
     }
-    return R"({"name": "Root", "components": [{"type": "Spinner", "_speed": 2, "_target": "L0/L1"}], "children": [)" + limbs +
+    return R"({"name": "Root", "components": [{"type": "Spinner", "_speed": 2, "_target": "L0/L1"}], "children": [)" +
+           limbs +
            R"(, {"name": "A"}, {"name": "B", "components": [{"type": "Spinner", "_hits": 4}]}, {"name": "C"}]})";
 }
 
@@ -50,7 +52,8 @@ void BM_InstantiateAndDestroy20ObjectPrefab(benchmark::State& state) {
     // Arg 0 = other components already in the scene (destruction sweeps the scene's lists), under
     // one parent (Arg 1 = 0) or each at the root (Arg 1 = 1).
     Transform* holder = state.range(1) ? nullptr : &scene.CreateObject("Holder").transform();
-    for (int i = 0; i < state.range(0); ++i) scene.CreateObject("Other", holder).AddComponent<Spinner>();
+    for (int i = 0; i < state.range(0); ++i)
+        scene.CreateObject("Other", holder).AddComponent<Spinner>();
     scene.RunStarts();
     {
         GameObject& probe = Instantiate(scene, *prefab);
@@ -68,14 +71,20 @@ void BM_InstantiateAndDestroy20ObjectPrefab(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InstantiateAndDestroy20ObjectPrefab)->Args({0, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiateAndDestroy20ObjectPrefab)
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameUpdate10000Components(benchmark::State& state) {
     Scene scene;
-    for (int i = 0; i < 10000; ++i) scene.CreateObject("S").AddComponent<Spinner>();
+    for (int i = 0; i < 10000; ++i)
+        scene.CreateObject("S").AddComponent<Spinner>();
     scene.RunStarts();
-    for (auto _ : state) scene.RunUpdate();
-    state.SetItemsProcessed(state.iterations() * 10000);  // items/s = components updated per second
+    for (auto _ : state)
+        scene.RunUpdate();
+    state.SetItemsProcessed(state.iterations() * 10000); // items/s = components updated per second
     state.counters["ns_per_component"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -90,7 +99,8 @@ struct Listener {
 void BM_RaiseEventWith8Subscribers(benchmark::State& state) {
     Event<int> event;
     Listener listeners[8];
-    for (auto& l : listeners) event.Subscribe(&l, &Listener::On);
+    for (auto& l : listeners)
+        event.Subscribe(&l, &Listener::On);
     int v = 0;
     for (auto _ : state) {
         event.Raise(++v);
@@ -100,4 +110,4 @@ void BM_RaiseEventWith8Subscribers(benchmark::State& state) {
 }
 BENCHMARK(BM_RaiseEventWith8Subscribers);
 
-}  // namespace
+} // namespace

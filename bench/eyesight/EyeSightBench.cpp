@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "library/eyesight/EyeSightArcToRayCastInfo.h"
 #include "library/eyesight/EyeSightMeshGenerator.h"
 #include "library/eyesight/EyeSightParallelRaycasterManager.h"
@@ -26,14 +27,13 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
-#include "CountingAllocator.h"
 
 using namespace TazuLabs::EyeSight;
 
 namespace {
 
 constexpr int ConeCount = 200;
-constexpr int StepsPerCone = 45;  // 46 rays
+constexpr int StepsPerCone = 45; // 46 rays
 constexpr float ConeRadius = 8;
 
 // A 120 x 60 field on a ground slab with 200 crates and 200 cones of 90 degrees facing random ways.
@@ -82,7 +82,8 @@ struct ConeWorld {
             updater.SetMeshFilter(&filter);
             cone.SetActive(true);
         }
-        for (int i = 0; i < 20; ++i) loop.Step(1.0f / 60);  // registered, meshes handed over
+        for (int i = 0; i < 20; ++i)
+            loop.Step(1.0f / 60); // registered, meshes handed over
     }
     ~ConeWorld() { engine::Scene::SetCurrent(nullptr); }
 
@@ -101,9 +102,11 @@ void BM_EyeSightFrame(benchmark::State& state) {
     ConeWorld world;
     if (world.generator->MeshTransforms().size() != ConeCount) state.SkipWithError("cones not registered");
     engine::JobThreadLimit limit(Threads(state));
-    for (int i = 0; i < 5; ++i) world.Frame();
+    for (int i = 0; i < 5; ++i)
+        world.Frame();
     const long long perFrame = bench::AllocationsDuring([&] { world.Frame(); });
-    for (auto _ : state) world.Frame();
+    for (auto _ : state)
+        world.Frame();
     state.counters["threads"] = Threads(state);
     state.counters["rays"] = static_cast<double>(world.raycasterManager->FlatRayCastInfos().size());
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
@@ -116,9 +119,11 @@ void BM_EyeSightFrameWithoutPhysics(benchmark::State& state) {
     ConeWorld world;
     engine::JobThreadLimit limit(Threads(state));
     world.raycasterManager->SetParallelRaycaster(nullptr);
-    for (int i = 0; i < 5; ++i) world.Frame();
+    for (int i = 0; i < 5; ++i)
+        world.Frame();
     const long long perFrame = bench::AllocationsDuring([&] { world.Frame(); });
-    for (auto _ : state) world.Frame();
+    for (auto _ : state)
+        world.Frame();
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
@@ -136,7 +141,8 @@ void BM_PhysicsRayBatchOnly(benchmark::State& state) {
     auto& physics = world.scene.Service<engine::PhysicsWorld>();
     physics.RaycastBatch(commands, hits);
     const long long perFrame = bench::AllocationsDuring([&] { physics.RaycastBatch(commands, hits); });
-    for (auto _ : state) physics.RaycastBatch(commands, hits);
+    for (auto _ : state)
+        physics.RaycastBatch(commands, hits);
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
@@ -150,11 +156,13 @@ void BM_ConeMeshesOnly(benchmark::State& state) {
     const std::vector<EyesightRayCastInfo> infos = world.arcToRays->RayCastInfos();
     const std::vector<EyesightRayCastResult> results = world.raycasterManager->EyesightRayCastResults();
     world.generator->UpdateMeshes(infos, results);
-    const long long perFrame = bench::AllocationsDuring([&] { world.generator->UpdateMeshes(infos, results); });
-    for (auto _ : state) world.generator->UpdateMeshes(infos, results);
+    const long long perFrame =
+        bench::AllocationsDuring([&] { world.generator->UpdateMeshes(infos, results); });
+    for (auto _ : state)
+        world.generator->UpdateMeshes(infos, results);
     state.counters["threads"] = Threads(state);
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
 BENCHMARK(BM_ConeMeshesOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

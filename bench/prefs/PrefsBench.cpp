@@ -18,8 +18,9 @@ using engine::PlayerPrefs;
 
 class BenchFolder {
 public:
-    BenchFolder() : _path(std::filesystem::temp_directory_path() /
-                          ("sr-prefs-bench-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device{}()))) {
+    BenchFolder()
+        : _path(std::filesystem::temp_directory_path() / ("sr-prefs-bench-" + std::to_string(getpid()) + "-" +
+                                                          std::to_string(std::random_device{}()))) {
         std::filesystem::create_directories(_path);
         PlayerPrefs::Open(_path);
     }
@@ -51,7 +52,8 @@ void BM_SetRecordAndSave(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         ++i;
-        for (int e = 0; e < entries; ++e) PlayerPrefs::SetString("record" + std::to_string(e), record + std::to_string(i));
+        for (int e = 0; e < entries; ++e)
+            PlayerPrefs::SetString("record" + std::to_string(e), record + std::to_string(i));
         if (!PlayerPrefs::Save()) state.SkipWithError("save failed");
     }
 }
@@ -106,7 +108,8 @@ BENCHMARK(BM_EncodeDecodeTenFieldRecord);
 
 void BM_EncodeTenFieldRecord(benchmark::State& state) {
     TenFields fields;
-    for (auto _ : state) benchmark::DoNotOptimize(Encode(fields));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Encode(fields));
 }
 BENCHMARK(BM_EncodeTenFieldRecord);
 
@@ -120,4 +123,4 @@ void BM_DecodeTenFieldRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeTenFieldRecord);
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ void BM_BuildFrame(benchmark::State& state) {
     const int walls = static_cast<int>(state.range(0));
     for (int i = 0; i < walls; ++i) {
         GameObject& go = scene.CreateObject("Wall");
-        go.transform().SetPosition({static_cast<float>(i % 10) * 2 - 9, 0.5f, static_cast<float>(i / 10) * 3});
+        go.transform().SetPosition(
+            {static_cast<float>(i % 10) * 2 - 9, 0.5f, static_cast<float>(i / 10) * 3});
         go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(PrimitiveType::Cube));
         go.AddComponent<MeshRenderer>().SetSharedMaterial(material);
     }
@@ -64,7 +65,7 @@ void BM_Particles(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
         auto& ps = scene.CreateObject("Fx").AddComponent<ParticleSystem>();
         ps.ApplyPreset(ParticlePreset::Explosion);
-        ps.Settings().lifetime = {1e6f, 1e6f};  // keep them alive for the measurement
+        ps.Settings().lifetime = {1e6f, 1e6f}; // keep them alive for the measurement
         ps.Emit(40);
         systems.push_back(&ps);
     }
@@ -110,4 +111,4 @@ void BM_UiHitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_UiHitTest)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ void EnemyDifficultyConfig::VisitFields(engine::FieldVisitor& v) {
 
 void GameConfig::SetCurrentLevel(int level) {
     const float span = levelRange.max - levelRange.min;
-    const float p = span == 0.0f ? 0.0f : std::clamp((static_cast<float>(level) - levelRange.min) / span, 0.0f, 1.0f);
+    const float p =
+        span == 0.0f ? 0.0f : std::clamp((static_cast<float>(level) - levelRange.min) / span, 0.0f, 1.0f);
     difficulty = difficultyCurve.Evaluate(p);
     _currentDifficulty = _easyDifficulty.Lerp(_hardDifficulty, difficulty);
 }

@@ -23,7 +23,8 @@ struct EnemyDifficultyConfig {
 
     // A new record between this one (t = 0) and target (t = 1); t is clamped to 0..1.
     EnemyDifficultyConfig Lerp(const EnemyDifficultyConfig& target, float t) const;
-    static EnemyDifficultyConfig Lerp(const EnemyDifficultyConfig& a, const EnemyDifficultyConfig& b, float t) {
+    static EnemyDifficultyConfig Lerp(const EnemyDifficultyConfig& a, const EnemyDifficultyConfig& b,
+                                      float t) {
         return a.Lerp(b, t);
     }
     void VisitFields(engine::FieldVisitor& v);

@@ -9,7 +9,7 @@ class Player;
 // Gives the scene's one Player (designer-set).
 class MainPlayerProvider : public Singleton<MainPlayerProvider> {
 public:
-    Player* GetPlayer() const;  // null when unset or destroyed
+    Player* GetPlayer() const; // null when unset or destroyed
     void SetPlayer(Player* player);
     void VisitFields(engine::FieldVisitor& v) override;
 

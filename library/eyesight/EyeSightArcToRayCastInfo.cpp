@@ -11,7 +11,8 @@ namespace TazuLabs::EyeSight {
 
 void EyeSightArcToRayCastInfo::Generate(std::span<const EyeSightArcInfo> arcInfos) {
     _rayCastInfos.resize(arcInfos.size());
-    for (std::size_t i = 0; i < arcInfos.size(); ++i) Generate(arcInfos[i], _rayCastInfos[i]);
+    for (std::size_t i = 0; i < arcInfos.size(); ++i)
+        Generate(arcInfos[i], _rayCastInfos[i]);
 }
 
 EyesightRayCastInfo EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo) const {
@@ -32,7 +33,8 @@ void EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo, Eyesight
     // Read now, so this frame's rotation and scale shape the fan.
     const engine::Matrix4x4 m = transform->LocalToWorldMatrix();
     out.directions.resize(fan.size());
-    for (std::size_t i = 0; i < fan.size(); ++i) out.directions[i] = detail::ApplyToDirection(m, fan[i]);
+    for (std::size_t i = 0; i < fan.size(); ++i)
+        out.directions[i] = detail::ApplyToDirection(m, fan[i]);
 }
 
 const std::vector<engine::Vector3>& EyeSightArcToRayCastInfo::LocalFan(float angle) const {
@@ -63,9 +65,11 @@ bool EyeSightArcToRayCastInfo::SettingsValid() const {
     const bool valid = _useFixedStep ? (std::isfinite(_fixedStep) && _fixedStep > 0) : _rayCount >= 1;
     if (!valid && !_reportedBadSettings) {
         _reportedBadSettings = true;
-        const std::string what = _useFixedStep ? "_fixedStep must be above 0 degrees, is " + std::to_string(_fixedStep)
-                                               : "_rayCount must be at least 1, is " + std::to_string(_rayCount);
-        engine::Log::Error("EyeSightArcToRayCastInfo on '" + name() + "': " + what + "; sight cones get no rays");
+        const std::string what = _useFixedStep
+                                     ? "_fixedStep must be above 0 degrees, is " + std::to_string(_fixedStep)
+                                     : "_rayCount must be at least 1, is " + std::to_string(_rayCount);
+        engine::Log::Error("EyeSightArcToRayCastInfo on '" + name() + "': " + what +
+                           "; sight cones get no rays");
     }
     if (valid) _reportedBadSettings = false;
     return valid;
@@ -77,4 +81,4 @@ void EyeSightArcToRayCastInfo::VisitFields(engine::FieldVisitor& v) {
     v.Field("_fixedStep", _fixedStep);
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

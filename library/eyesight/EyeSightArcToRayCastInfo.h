@@ -62,4 +62,4 @@ private:
     mutable std::vector<engine::Vector3> _localFan;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

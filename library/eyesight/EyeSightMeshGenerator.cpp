@@ -30,16 +30,15 @@ std::shared_ptr<engine::Mesh> CreateMesh() {
 // Whether the engine mesh can copy from views into its own storage (no allocation once it has room).
 // Until it can, each frame's arrays are handed over as copies (the record keeps its own).
 template <class M>
-concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v, std::span<const engine::Vector2> uv,
-                                   std::span<const int> t) {
+concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v,
+                                   std::span<const engine::Vector2> uv, std::span<const int> t) {
     m.SetVertices(v);
     m.SetUVs(uv);
     m.SetTriangles(t);
 };
 
 // Clears the mesh and sets vertices, texture coordinates and triangles from the cone's record.
-template <class M>
-void GiveToMesh(M& mesh, const EyesightMeshInfo& info) {
+template <class M> void GiveToMesh(M& mesh, const EyesightMeshInfo& info) {
     mesh.Clear();
     if constexpr (CopiesFromViews<M>) {
         mesh.SetVertices(std::span<const engine::Vector3>(info.vertices));
@@ -58,13 +57,12 @@ void CopyRange(const std::vector<T>& from, std::size_t start, std::size_t count,
               from.begin() + static_cast<std::ptrdiff_t>(start + count));
 }
 
-template <class T>
-void SwapWithLastAndRemove(std::vector<T>& list, std::size_t index) {
+template <class T> void SwapWithLastAndRemove(std::vector<T>& list, std::size_t index) {
     if (index + 1 != list.size()) list[index] = std::move(list.back());
     list.pop_back();
 }
 
-}  // namespace
+} // namespace
 
 void EyeSightMeshGenerator::RequestAddMesh(TransformHandle meshTransform, float radius, float angle) {
     _addRequestedTransforms.push_back(AddMeshRequest{meshTransform, radius, angle});
@@ -121,9 +119,9 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
                                        std::span<const EyesightRayCastResult> results) {
     const std::size_t n = results.size();
     if (n != _meshTransforms.size() || infos.size() != n) {
-        engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': " + std::to_string(n) + " ray results and " +
-                           std::to_string(infos.size()) + " fans for " + std::to_string(_meshTransforms.size()) +
-                           " registered cones; meshes not updated");
+        engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': " + std::to_string(n) +
+                           " ray results and " + std::to_string(infos.size()) + " fans for " +
+                           std::to_string(_meshTransforms.size()) + " registered cones; meshes not updated");
         return false;
     }
     UpdateMeshInfoJob& job = _job;
@@ -134,7 +132,8 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
     int rays = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int count = static_cast<int>(results[i].hasHit.size());
-        if (infos[i].directions.size() != results[i].hasHit.size() || results[i].points.size() != results[i].hasHit.size()) {
+        if (infos[i].directions.size() != results[i].hasHit.size() ||
+            results[i].points.size() != results[i].hasHit.size()) {
             engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': cone " + std::to_string(i) +
                                " has a different number of rays and answers; meshes not updated");
             return false;
@@ -161,7 +160,8 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
     }
     job.allVertices.assign(static_cast<std::size_t>(vertexCount), engine::Vector3(0));
     job.allUvs.assign(static_cast<std::size_t>(vertexCount), engine::Vector2(0));
-    job.allTriangles.assign(static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)), 0);
+    job.allTriangles.assign(
+        static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)), 0);
     return true;
 }
 
@@ -170,7 +170,8 @@ void EyeSightMeshGenerator::UpdateMesh() {
     for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
         const int rays = _job.countInBatch[i];
         const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
-        const auto indexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
+        const auto indexCount =
+            static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
         EyesightMeshInfo& info = _eyesightMeshInfos[i];
         CopyRange(_job.allVertices, vs, vertexCount, info.vertices);
         CopyRange(_job.allUvs, vs, vertexCount, info.uv);
@@ -202,4 +203,4 @@ int EyeSightMeshGenerator::IndexOf(const TransformHandle& meshTransform) const {
     return it == _meshTransforms.end() ? -1 : static_cast<int>(it - _meshTransforms.begin());
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -63,7 +63,8 @@ public:
 
 private:
     int IndexOf(const engine::Handle<engine::Transform>& meshTransform) const;
-    bool PrepareJob(std::span<const EyesightRayCastInfo> infos, std::span<const EyesightRayCastResult> results);
+    bool PrepareJob(std::span<const EyesightRayCastInfo> infos,
+                    std::span<const EyesightRayCastResult> results);
     // Each cone's ranges of the shared buffers into its record's arrays (storage reused), then into
     // its engine mesh.
     void UpdateMesh();
@@ -76,4 +77,4 @@ private:
     UpdateMeshInfoJob _job;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

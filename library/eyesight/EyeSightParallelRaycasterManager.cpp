@@ -25,7 +25,8 @@ void EyeSightParallelRaycasterManager::Raycast(std::span<const EyesightRayCastIn
 
 void EyeSightParallelRaycasterManager::GetRayCastInfos(std::span<const EyesightRayCastInfo> infos) {
     std::size_t total = 0;
-    for (const EyesightRayCastInfo& info : infos) total += info.directions.size();
+    for (const EyesightRayCastInfo& info : infos)
+        total += info.directions.size();
     _flatRayCastInfos.resize(total);
     std::size_t k = 0;
     for (const EyesightRayCastInfo& info : infos)
@@ -64,4 +65,4 @@ void EyeSightParallelRaycasterManager::VisitFields(engine::FieldVisitor& v) {
     v.Field("_directions", _directions);
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -21,7 +21,9 @@ public:
     // every ray unanswered (no hits).
     void Raycast(std::span<const EyesightRayCastInfo> eyesightRayCastInfos);
     // The last regrouped answers; valid until the next Raycast.
-    const std::vector<EyesightRayCastResult>& EyesightRayCastResults() const { return _eyesightRayCastResults; }
+    const std::vector<EyesightRayCastResult>& EyesightRayCastResults() const {
+        return _eyesightRayCastResults;
+    }
 
     // Flattening: one ray per direction, fan after fan, with the fan's origin and radius and this
     // manager's layer mask, into FlatRayCastInfos().
@@ -29,7 +31,8 @@ public:
     const std::vector<RayCastInfo>& FlatRayCastInfos() const { return _flatRayCastInfos; }
     // Regrouping: the flat answers back into one record per fan (sizes from the fans' direction counts;
     // `rayCastResults` must hold at least their sum).
-    void GetterResults(std::span<const EyesightRayCastInfo> infos, std::span<const RayCastResult> rayCastResults);
+    void GetterResults(std::span<const EyesightRayCastInfo> infos,
+                       std::span<const RayCastResult> rayCastResults);
 
     // Layers that stop sight rays (bit n = layer n); by default all but "Ignore Raycast".
     std::uint32_t LayerMask() const { return _layerMask; }
@@ -41,12 +44,12 @@ public:
 private:
     engine::Handle<ParallelRaycaster> _parallelRaycaster;
     std::uint32_t _layerMask = engine::LayerMask::DefaultRaycastLayers;
-    float _maxDistance = 0;                                   // designer-set, not read
-    std::vector<engine::Handle<engine::Transform>> _directions;  // designer-set, not read
+    float _maxDistance = 0;                                     // designer-set, not read
+    std::vector<engine::Handle<engine::Transform>> _directions; // designer-set, not read
     std::vector<RayCastInfo> _flatRayCastInfos;
     std::vector<RayCastResult> _unanswered;
     std::vector<EyesightRayCastResult> _eyesightRayCastResults;
     bool _reportedMissingRaycaster = false;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -20,11 +20,11 @@ namespace TazuLabs::EyeSight {
 // cone's transform (EyeSightMeshGenerator::UpdateTransformInfo); `rotation` and `hashCode` are stored only.
 struct EyeSightArcInfo {
     std::int32_t hashCode = 0;
-    engine::Vector3 origin{0};          // apex, world space
-    engine::Quaternion rotation{1, 0, 0, 0};  // world rotation
+    engine::Vector3 origin{0};               // apex, world space
+    engine::Quaternion rotation{1, 0, 0, 0}; // world rotation
     engine::Handle<engine::Transform> meshTransform;
-    float radius = 0;                   // world units
-    float angle = 0;                    // full opening, degrees
+    float radius = 0; // world units
+    float angle = 0;  // full opening, degrees
 };
 
 // The fan of one cone: one world-space direction per ray, all of length `radius`.
@@ -37,7 +37,7 @@ struct EyesightRayCastInfo {
 // The answers for one cone, in ray order, one entry per ray in each array.
 struct EyesightRayCastResult {
     std::vector<bool> hasHit;
-    std::vector<engine::Vector3> points;  // world space; meaningless where hasHit is false
+    std::vector<engine::Vector3> points; // world space; meaningless where hasHit is false
     std::vector<float> distances;
 };
 
@@ -46,7 +46,7 @@ struct RayCastInfo {
     engine::Vector3 origin{0};
     engine::Vector3 direction{0, 0, 1};
     float distance = 0;
-    std::uint32_t layerMask = 0;  // layers that stop the ray
+    std::uint32_t layerMask = 0; // layers that stop the ray
 };
 
 // The answer for one ray of the flat batch. Without a hit, point and distance are the empty hit
@@ -67,7 +67,7 @@ struct EyesightRayCastInfoUnmanaged {
 };
 
 struct EyesightRayCastResultUnmanaged {
-    std::vector<std::uint8_t> hasHit;  // 1 = hit
+    std::vector<std::uint8_t> hasHit; // 1 = hit
     std::vector<engine::Vector3> points;
     std::vector<float> distances;
     void Dispose() {
@@ -89,9 +89,9 @@ struct AddMeshRequest {
 struct EyesightMeshInfo {
     engine::Handle<engine::Transform> transform;
     std::shared_ptr<engine::Mesh> mesh;
-    std::vector<engine::Vector3> vertices;  // cone-local space
+    std::vector<engine::Vector3> vertices; // cone-local space
     std::vector<int> triangles;
     std::vector<engine::Vector2> uv;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

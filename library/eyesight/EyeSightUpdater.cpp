@@ -6,14 +6,20 @@
 
 namespace TazuLabs::EyeSight {
 
-void EyeSightUpdater::SetMeshFilter(engine::MeshFilter* meshFilter) { _meshFilter = meshFilter; }
+void EyeSightUpdater::SetMeshFilter(engine::MeshFilter* meshFilter) {
+    _meshFilter = meshFilter;
+}
 
-void EyeSightUpdater::Awake() { _eyeSightMeshGenerator = EyeSightMeshGenerator::Instance(); }
+void EyeSightUpdater::Awake() {
+    _eyeSightMeshGenerator = EyeSightMeshGenerator::Instance();
+}
 
-void EyeSightUpdater::OnEnable() { RequestAdd(); }
+void EyeSightUpdater::OnEnable() {
+    RequestAdd();
+}
 
 void EyeSightUpdater::Start() {
-    RequestAdd();  // a duplicate of the enable-time request; the generator keeps one entry
+    RequestAdd(); // a duplicate of the enable-time request; the generator keeps one entry
     // The timer is tied to this component: it stops by itself if the cone goes away first.
     engine::Handle<EyeSightUpdater> self(this);
     TazuTimer::DelayedCallback(MeshHandOverDelay, [self] {
@@ -27,10 +33,13 @@ void EyeSightUpdater::Start() {
 void EyeSightUpdater::LateUpdate() {
     if (!_isInitialized || _isDestroyed) return;
     HandOverMesh();
-    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get()) generator->UpdateTransformInfo(transform());
+    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
+        generator->UpdateTransformInfo(transform());
 }
 
-void EyeSightUpdater::OnDisable() { RequestRemove(); }
+void EyeSightUpdater::OnDisable() {
+    RequestRemove();
+}
 
 void EyeSightUpdater::OnDestroy() {
     RequestRemove();
@@ -59,4 +68,4 @@ void EyeSightUpdater::VisitFields(engine::FieldVisitor& v) {
     v.Field("_meshFilter", _meshFilter);
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

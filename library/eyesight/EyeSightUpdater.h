@@ -18,9 +18,9 @@ public:
     // Delay between the first frame and the first mesh hand-over, seconds of game time.
     static constexpr float MeshHandOverDelay = 0.1f;
 
-    float Radius() const { return _radius; }    // world units
-    float Angle() const { return _angle; }      // full opening, degrees
-    void SetRadius(float radius) { _radius = radius; }  // read when the cone registers (enable)
+    float Radius() const { return _radius; }           // world units
+    float Angle() const { return _angle; }             // full opening, degrees
+    void SetRadius(float radius) { _radius = radius; } // read when the cone registers (enable)
     void SetAngle(float angle) { _angle = angle; }
     void SetMeshFilter(engine::MeshFilter* meshFilter);
     bool IsInitialized() const { return _isInitialized; }
@@ -46,4 +46,4 @@ private:
     bool _isInitialized = false;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -13,4 +13,4 @@ inline engine::Vector3 ApplyToDirection(const engine::Matrix4x4& m, const engine
     return engine::Vector3((m[0] * v.x + m[1] * v.y) + (m[2] * v.z + m[3] * 0.0f));
 }
 
-}  // namespace TazuLabs::EyeSight::detail
+} // namespace TazuLabs::EyeSight::detail

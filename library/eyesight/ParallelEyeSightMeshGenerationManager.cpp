@@ -23,10 +23,10 @@ void ParallelEyeSightMeshGenerationManager::RunFrame() {
 }
 
 bool ParallelEyeSightMeshGenerationManager::ReferencesPresent() {
-    const char* missing = !_eyeSightMeshGenerator       ? "_eyeSightMeshGenerator"
-                          : !_parallelRaycasterManager  ? "_parallelRaycasterManager"
+    const char* missing = !_eyeSightMeshGenerator      ? "_eyeSightMeshGenerator"
+                          : !_parallelRaycasterManager ? "_parallelRaycasterManager"
                           : !_eyeSightArcToRayCastInfo ? "_eyeSightArcToRayCastInfo"
-                                                        : nullptr;
+                                                       : nullptr;
     if (!missing) {
         _reportedMissing = false;
         return true;
@@ -53,4 +53,4 @@ void ParallelEyeSightMeshGenerationManager::VisitFields(engine::FieldVisitor& v)
     v.Field("_eyeSightArcToRayCastInfo", _eyeSightArcToRayCastInfo);
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -25,10 +25,11 @@ void ParallelRaycaster::FillCommands(std::span<const RayCastInfo> rayCastInfos,
     }
 }
 
-void ParallelRaycaster::FillResults(std::span<const engine::RaycastHit> hits, std::vector<RayCastResult>& results) {
+void ParallelRaycaster::FillResults(std::span<const engine::RaycastHit> hits,
+                                    std::vector<RayCastResult>& results) {
     results.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i)
         results[i] = RayCastResult{hits[i].collider != nullptr, hits[i].point, hits[i].distance};
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

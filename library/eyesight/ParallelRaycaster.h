@@ -24,7 +24,8 @@ public:
 
     // The two copying steps, exposed for tests: rays to query commands, hit records to results.
     // `commands` must be as long as `rayCastInfos`.
-    static void FillCommands(std::span<const RayCastInfo> rayCastInfos, std::span<engine::RaycastCommand> commands);
+    static void FillCommands(std::span<const RayCastInfo> rayCastInfos,
+                             std::span<engine::RaycastCommand> commands);
     static void FillResults(std::span<const engine::RaycastHit> hits, std::vector<RayCastResult>& results);
 
 private:
@@ -33,4 +34,4 @@ private:
     std::vector<RayCastResult> _rayCastResults;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

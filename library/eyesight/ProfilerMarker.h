@@ -41,4 +41,4 @@ private:
     std::uint64_t _samples = 0;
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

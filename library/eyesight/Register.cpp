@@ -16,8 +16,9 @@ void RegisterEyeSightComponents() {
     ComponentRegistry::Register<EyeSightParallelRaycasterManager>("EyeSightParallelRaycasterManager");
     ComponentRegistry::Register<ParallelRaycaster>("ParallelRaycaster");
     ComponentRegistry::Register<EyeSightMeshGenerator>("EyeSightMeshGenerator");
-    ComponentRegistry::Register<ParallelEyeSightMeshGenerationManager>("ParallelEyeSightMeshGenerationManager");
+    ComponentRegistry::Register<ParallelEyeSightMeshGenerationManager>(
+        "ParallelEyeSightMeshGenerationManager");
     ComponentRegistry::Register<EyeSightUpdater>("EyeSightUpdater");
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

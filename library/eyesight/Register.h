@@ -5,4 +5,4 @@ namespace TazuLabs::EyeSight {
 // with engine::ComponentRegistry under their class names. Call once at start-up, before the first
 // scene loads; repeat calls are harmless.
 void RegisterEyeSightComponents();
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -10,7 +10,7 @@ void UpdateMeshInfoJob::Execute(int index) {
     const auto b = static_cast<std::size_t>(index);
     const int c = countInBatch[b];
     const int s = batchStartingIndices[b];
-    if (c <= 0) return;  // nothing to follow; the zero-filled apex pair stays
+    if (c <= 0) return; // nothing to follow; the zero-filled apex pair stays
     const engine::Matrix4x4& m = worldToLocalMatrices[b];
     const float r = radius[b];
     // Written straight into this cone's own ranges: they play the part of the per-cone scratch
@@ -20,7 +20,8 @@ void UpdateMeshInfoJob::Execute(int index) {
     vertices[0] = engine::Vector3(0);
     for (int d = 0; d <= c; ++d) {
         const auto k = static_cast<std::size_t>(s + d % c);
-        vertices[d + 1] = hasHits[k] ? detail::ApplyToPoint(m, points[k]) : detail::ApplyToDirection(m, directions[k]) * r;
+        vertices[d + 1] =
+            hasHits[k] ? detail::ApplyToPoint(m, points[k]) : detail::ApplyToDirection(m, directions[k]) * r;
     }
     for (int d = 1; d <= c; ++d) {
         int* t = triangles + 3 * (d - 1);
@@ -36,4 +37,4 @@ void UpdateMeshInfoJob::Dispose() {
     std::vector<engine::Vector2>().swap(allUvs);
 }
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -37,4 +37,4 @@ struct UpdateMeshInfoJob {
     void Dispose();
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

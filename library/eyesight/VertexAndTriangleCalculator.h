@@ -9,4 +9,4 @@ struct VertexAndTriangleCalculator {
     static constexpr int GetTriangleIndexCount(int rayCount) { return 3 * rayCount; }
 };
 
-}  // namespace TazuLabs::EyeSight
+} // namespace TazuLabs::EyeSight

@@ -8,7 +8,8 @@ namespace TazuLabs::Serialization {
 std::string Decimal::CoefficientDigits() const {
     if (_coefficient == 0) return "0";
     std::string digits;
-    for (unsigned __int128 c = _coefficient; c != 0; c /= 10) digits.insert(digits.begin(), char('0' + int(c % 10)));
+    for (unsigned __int128 c = _coefficient; c != 0; c /= 10)
+        digits.insert(digits.begin(), char('0' + int(c % 10)));
     return digits;
 }
 
@@ -18,10 +19,12 @@ double Decimal::ToDouble() const {
 }
 
 std::strong_ordering Decimal::operator<=>(const Decimal& other) const {
-    if (_negative != other._negative) return _negative ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (_negative != other._negative)
+        return _negative ? std::strong_ordering::less : std::strong_ordering::greater;
     // Same sign: compare magnitudes as digit strings brought to one scale.
     std::string a = CoefficientDigits() + std::string(std::size_t(std::max(0, other._scale - _scale)), '0');
-    std::string b = other.CoefficientDigits() + std::string(std::size_t(std::max(0, _scale - other._scale)), '0');
+    std::string b =
+        other.CoefficientDigits() + std::string(std::size_t(std::max(0, _scale - other._scale)), '0');
     const auto strip = [](std::string& s) { s.erase(0, std::min(s.find_first_not_of('0'), s.size())); };
     strip(a);
     strip(b);
@@ -29,4 +32,4 @@ std::strong_ordering Decimal::operator<=>(const Decimal& other) const {
     return _negative ? 0 <=> magnitude : magnitude;
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -21,8 +21,9 @@ public:
           _scale(scale < 0 ? 0 : (scale > MaxScale ? MaxScale : scale)),
           _negative(negative && coefficient != 0) {}
     static constexpr Decimal FromInt(std::int64_t v) {
-        return Decimal(v < 0 ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v), 0,
-                       v < 0);
+        return Decimal(v < 0 ? static_cast<unsigned __int128>(-(v + 1)) + 1
+                             : static_cast<unsigned __int128>(v),
+                       0, v < 0);
     }
 
     constexpr unsigned __int128 Coefficient() const { return _coefficient; }
@@ -42,4 +43,4 @@ private:
     bool _negative = false;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -17,10 +17,10 @@ bool GameEncryptionKeyInitializer::Initialize(const std::filesystem::path& dataF
             installed = true;
         }
     } catch (const engine::PrefsError& e) {
-        engine::Log::Error(e.what());  // names the setting, never the key
+        engine::Log::Error(e.what()); // names the setting, never the key
     }
     engine::PrefsEncryption::Wipe(customKey);
     return installed;
 }
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

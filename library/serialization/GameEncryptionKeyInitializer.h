@@ -15,4 +15,4 @@ struct GameEncryptionKeyInitializer {
     static bool Initialize(const std::filesystem::path& dataFolder);
 };
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

@@ -46,7 +46,8 @@ public:
         const json* n = Member(name);
         if (!n) return;
         std::string expected;
-        for (const auto& e : entries) expected += (expected.empty() ? "" : ", ") + std::string(e.name);
+        for (const auto& e : entries)
+            expected += (expected.empty() ? "" : ", ") + std::string(e.name);
         const std::string text = As(n, &json::is_string, "one of " + expected).get<std::string>();
         for (const auto& e : entries)
             if (text == e.name) {
@@ -58,7 +59,8 @@ public:
     void Reference(std::string_view name, engine::ObjectId&, const engine::ReferenceType&) override {
         Unsupported(name);
     }
-    void Asset(std::string_view name, std::string&, std::shared_ptr<void>&, const engine::AssetType&) override {
+    void Asset(std::string_view name, std::string&, std::shared_ptr<void>&,
+               const engine::AssetType&) override {
         Unsupported(name);
     }
     void PrefabAsset(std::string_view name, std::string&, std::shared_ptr<engine::Prefab>&) override {
@@ -132,7 +134,7 @@ private:
     std::string _lastPath;
 };
 
-}  // namespace
+} // namespace
 
 GameStateCheckpoint ReadGameStateCheckpoint(std::string_view text, std::string_view sourceName) {
     json root;
@@ -142,7 +144,8 @@ GameStateCheckpoint ReadGameStateCheckpoint(std::string_view text, std::string_v
         throw CheckpointFormatError(std::string(sourceName) + ": not valid JSON (" + e.what() + ")");
     }
     if (!root.is_object())
-        throw CheckpointFormatError(std::string(sourceName) + ": expected a JSON object of checkpoint fields");
+        throw CheckpointFormatError(std::string(sourceName) +
+                                    ": expected a JSON object of checkpoint fields");
     GameStateCheckpoint checkpoint;
     JsonFieldReader reader(root, std::string(sourceName));
     checkpoint.VisitFields(reader);
@@ -158,4 +161,4 @@ GameStateCheckpoint LoadGameStateCheckpoint(const std::filesystem::path& file) {
     return ReadGameStateCheckpoint(text.str(), file.string());
 }
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

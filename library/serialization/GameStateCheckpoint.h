@@ -3,7 +3,8 @@
 // a scene starts (a JSON data asset, e.g. assets/checkpoints/default.json):
 //
 //   {"isActive": true, "alwaysLoadOnAwake": false,
-//    "playerPrefsSnapshot": [{"Name": "CurrentLevel:\t3", "Key": "CurrentLevel", "Type": "Int", "Value": "3"}]}
+//    "playerPrefsSnapshot": [{"Name": "CurrentLevel:\t3", "Key": "CurrentLevel", "Type": "Int", "Value":
+//    "3"}]}
 //
 // Fields left out keep their defaults. Plain data, read-only once loaded; any thread.
 #include <array>
@@ -20,10 +21,9 @@ namespace TazuLabs::GameStateCheckpoint {
 
 enum class PrefType : std::int32_t { String = 0, Int = 1, Float = 2 };
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint
 
-template <>
-struct engine::EnumNames<TazuLabs::GameStateCheckpoint::PrefType> {
+template <> struct engine::EnumNames<TazuLabs::GameStateCheckpoint::PrefType> {
     static constexpr std::array entries{engine::EnumEntry{0, "String"}, engine::EnumEntry{1, "Int"},
                                         engine::EnumEntry{2, "Float"}};
 };
@@ -31,10 +31,10 @@ struct engine::EnumNames<TazuLabs::GameStateCheckpoint::PrefType> {
 namespace TazuLabs::GameStateCheckpoint {
 
 struct PlayerPrefItem {
-    std::string Name;   // display label only ("<Key>:\t<Value>")
-    std::string Key;    // store key
+    std::string Name; // display label only ("<Key>:\t<Value>")
+    std::string Key;  // store key
     PrefType Type = PrefType::String;
-    std::string Value;  // the value as text
+    std::string Value; // the value as text
 
     void VisitFields(engine::FieldVisitor& v) {
         v.Field("Name", Name);
@@ -45,9 +45,9 @@ struct PlayerPrefItem {
 };
 
 struct GameStateCheckpoint {
-    bool isActive = true;           // the loader does nothing when false
-    bool alwaysLoadOnAwake = true;  // write the entries every time, not only the first time
-    std::vector<PlayerPrefItem> playerPrefsSnapshot;  // written in list order
+    bool isActive = true;                            // the loader does nothing when false
+    bool alwaysLoadOnAwake = true;                   // write the entries every time, not only the first time
+    std::vector<PlayerPrefItem> playerPrefsSnapshot; // written in list order
 
     void VisitFields(engine::FieldVisitor& v) {
         v.Field("isActive", isActive);
@@ -68,4 +68,4 @@ GameStateCheckpoint ReadGameStateCheckpoint(std::string_view json, std::string_v
 // Reads a checkpoint file (CheckpointFormatError also when it cannot be read).
 GameStateCheckpoint LoadGameStateCheckpoint(const std::filesystem::path& file);
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

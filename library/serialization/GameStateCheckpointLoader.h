@@ -30,7 +30,9 @@ public:
     void DeserializeSinglePref(const PlayerPrefItem& prefItem);
 
     // For code that builds the loader itself (tests, tools).
-    void SetCheckpoint(std::shared_ptr<GameStateCheckpoint> checkpoint) { _checkpointSO.asset = std::move(checkpoint); }
+    void SetCheckpoint(std::shared_ptr<GameStateCheckpoint> checkpoint) {
+        _checkpointSO.asset = std::move(checkpoint);
+    }
     bool LoadedOnce() const { return _loadedOnce; }
 
 private:
@@ -38,4 +40,4 @@ private:
     bool _loadedOnce = false;
 };
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

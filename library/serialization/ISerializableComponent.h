@@ -34,4 +34,4 @@ public:
     virtual void SerializationStart() = 0;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -15,4 +15,4 @@ void PlayerPrefsUtils::ConvertIntToDoubleString(std::string_view oldKey, std::st
     engine::PlayerPrefs::SetString(newKey, text);
 }
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

@@ -11,4 +11,4 @@ struct PlayerPrefsUtils {
     static void ConvertIntToDoubleString(std::string_view oldKey, std::string_view newKey);
 };
 
-}  // namespace TazuLabs::GameStateCheckpoint
+} // namespace TazuLabs::GameStateCheckpoint

@@ -27,12 +27,15 @@ struct PlayerPrefsValueAttribute {
 class PlayerPrefsValueVisitor {
 public:
     // Collects (name, value text) of every field into `out`.
-    static PlayerPrefsValueVisitor Collect(SerializableStates& out) { return PlayerPrefsValueVisitor(&out, nullptr); }
+    static PlayerPrefsValueVisitor Collect(SerializableStates& out) {
+        return PlayerPrefsValueVisitor(&out, nullptr);
+    }
     // Sets every field whose name is in `in` from its text; fields absent from `in` keep their value.
-    static PlayerPrefsValueVisitor Apply(const SerializableStates& in) { return PlayerPrefsValueVisitor(nullptr, &in); }
+    static PlayerPrefsValueVisitor Apply(const SerializableStates& in) {
+        return PlayerPrefsValueVisitor(nullptr, &in);
+    }
 
-    template <class T>
-    void Field(std::string_view name, T& value, PlayerPrefsValueAttribute = {}) {
+    template <class T> void Field(std::string_view name, T& value, PlayerPrefsValueAttribute = {}) {
         if (_out) {
             if (!_out->TryAdd(std::string(name), SerializationUtils::FromObjectToString(value)))
                 throw SerializationException("The saved field '" + std::string(name) + "' is listed twice");
@@ -56,6 +59,7 @@ private:
     const SerializableStates* _in;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization
 
-#define TAZULABS_PLAYER_PREFS_VALUE(visitor, field, ...) (visitor).Field(#field, field __VA_OPT__(, ) __VA_ARGS__)
+#define TAZULABS_PLAYER_PREFS_VALUE(visitor, field, ...)                                                     \
+    (visitor).Field(#field, field __VA_OPT__(, ) __VA_ARGS__)

@@ -8,11 +8,10 @@
 namespace TazuLabs::Serialization {
 
 namespace {
-template <class T>
-void RegisterOnce(const char* name) {
+template <class T> void RegisterOnce(const char* name) {
     if (!engine::ComponentRegistry::Find(name)) engine::ComponentRegistry::Register<T>(name);
 }
-}  // namespace
+} // namespace
 
 void RegisterSerializationComponents() {
     RegisterOnce<SerializationEventsCaller>("SerializationEventsCaller");
@@ -20,4 +19,4 @@ void RegisterSerializationComponents() {
     RegisterOnce<GameStateCheckpoint::GameStateCheckpointLoader>("GameStateCheckpointLoader");
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

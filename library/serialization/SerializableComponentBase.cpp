@@ -38,4 +38,4 @@ void SerializableComponentBase::SerializationStart() {
     _isStartCalled = true;
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -64,4 +64,4 @@ private:
     bool _isSaved = false;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -37,4 +37,4 @@ private:
     std::unordered_map<std::string, std::size_t> _index;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

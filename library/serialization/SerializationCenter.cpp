@@ -10,13 +10,15 @@ std::vector<ISerializableComponent*> SerializationCenter::GetAllSerializableComp
 }
 
 void SerializationCenter::LoadAll() {
-    for (ISerializableComponent* c : GetAllSerializableComponents()) c->Load();
+    for (ISerializableComponent* c : GetAllSerializableComponents())
+        c->Load();
     _isLoadedAll = true;
     if (_isStartCalled) _loadAllEvent.Raise();
 }
 
 void SerializationCenter::SaveAll(bool updateStorage) {
-    for (ISerializableComponent* c : GetAllSerializableComponents()) c->Save(false);
+    for (ISerializableComponent* c : GetAllSerializableComponents())
+        c->Save(false);
     if (updateStorage) engine::PlayerPrefs::Save();
     _isSavedAll = true;
     if (_isStartCalled) _saveAllEvent.Raise();
@@ -38,4 +40,4 @@ void SerializationCenter::Start() {
     _isStartCalled = true;
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -39,4 +39,4 @@ private:
     bool _isStartCalled = false;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -9,17 +9,25 @@
 
 namespace TazuLabs::Serialization {
 
-void SerializationEventsCaller::Awake() { CallEventLogged("SerializationAwake"); }
-void SerializationEventsCaller::Start() { CallEventLogged("SerializationStart"); }
+void SerializationEventsCaller::Awake() {
+    CallEventLogged("SerializationAwake");
+}
+void SerializationEventsCaller::Start() {
+    CallEventLogged("SerializationStart");
+}
 
 void SerializationEventsCaller::CallEvent(std::string_view eventName) {
     void (ISerializableComponent::*operation)() = nullptr;
-    if (eventName == "SerializationAwake") operation = &ISerializableComponent::SerializationAwake;
-    else if (eventName == "SerializationStart") operation = &ISerializableComponent::SerializationStart;
-    else return;
+    if (eventName == "SerializationAwake")
+        operation = &ISerializableComponent::SerializationAwake;
+    else if (eventName == "SerializationStart")
+        operation = &ISerializableComponent::SerializationStart;
+    else
+        return;
     std::vector<ISerializableComponent*> targets;
     gameObject().GetComponents(targets);
-    for (ISerializableComponent* target : targets) (target->*operation)();
+    for (ISerializableComponent* target : targets)
+        (target->*operation)();
 }
 
 // The engine's lifecycle callbacks must not throw: a damaged record is reported here.
@@ -31,4 +39,4 @@ void SerializationEventsCaller::CallEventLogged(std::string_view eventName) {
     }
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -24,4 +24,4 @@ private:
     void CallEventLogged(std::string_view eventName);
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -37,4 +37,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

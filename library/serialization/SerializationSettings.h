@@ -28,4 +28,4 @@ private:
     bool _loadOnAwake = true;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -35,7 +35,8 @@ DecimalDigits RoundSignificant(double v, int significant) {
     constexpr int Extra = 24;
     char buf[900];
     const auto print = [&](int precision) {
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision).ptr);
+        return std::string(
+            buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision).ptr);
     };
     std::string text = print(significant - 1 + Extra);
     std::size_t ePos = text.find('e');
@@ -43,7 +44,7 @@ DecimalDigits RoundSignificant(double v, int significant) {
     std::string mantissa = text.substr(0, 1) + text.substr(2, ePos - 2);
     std::string tail = mantissa.substr(std::size_t(significant));
     if (tail.find_first_not_of('0', 1) == std::string::npos && tail[0] == '5') {
-        text = print(800);  // every double's exact expansion fits
+        text = print(800); // every double's exact expansion fits
         ePos = text.find('e');
         exponent = std::atoi(text.c_str() + ePos + 1);
         mantissa = text.substr(0, 1) + text.substr(2, ePos - 2);
@@ -52,7 +53,8 @@ DecimalDigits RoundSignificant(double v, int significant) {
     std::string digits = mantissa.substr(0, std::size_t(significant));
     if (tail[0] >= '5') {
         int i = significant - 1;
-        for (; i >= 0 && digits[std::size_t(i)] == '9'; --i) digits[std::size_t(i)] = '0';
+        for (; i >= 0 && digits[std::size_t(i)] == '9'; --i)
+            digits[std::size_t(i)] = '0';
         if (i < 0) {
             digits.insert(digits.begin(), '1');
             digits.pop_back();
@@ -79,9 +81,12 @@ std::string FixedSeven(bool negative, DecimalDigits d) {
         if (d.digits.empty()) d.digits = "0";
         if (up) {
             int i = int(d.digits.size()) - 1;
-            for (; i >= 0 && d.digits[std::size_t(i)] == '9'; --i) d.digits[std::size_t(i)] = '0';
-            if (i < 0) d.digits.insert(d.digits.begin(), '1');
-            else ++d.digits[std::size_t(i)];
+            for (; i >= 0 && d.digits[std::size_t(i)] == '9'; --i)
+                d.digits[std::size_t(i)] = '0';
+            if (i < 0)
+                d.digits.insert(d.digits.begin(), '1');
+            else
+                ++d.digits[std::size_t(i)];
         }
     } else {
         d.digits.append(std::size_t(d.scale + Decimals), '0');
@@ -102,11 +107,15 @@ std::string FormatBinary(double v, int significant) {
 
 // ---------------------------------------------------------------- number reading
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -121,7 +130,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 // The accepted number text as [-]digits[.digits][e[-]digits], group separators dropped.
 struct CleanNumber {
     bool negative = false;
-    std::string integer, fraction, exponent;  // exponent with its sign
+    std::string integer, fraction, exponent; // exponent with its sign
 };
 
 // Grammar: blanks, sign, digits with ',' after the first one, '.', digits, then (when allowed) an
@@ -136,12 +145,16 @@ bool Scan(std::string_view text, bool allowExponent, bool allowTrailingSign, Cle
     }
     std::size_t i = 0;
     for (; i < s.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(s[i]))) out.integer += s[i];
-        else if (s[i] == ',' && !out.integer.empty()) continue;
-        else break;
+        if (std::isdigit(static_cast<unsigned char>(s[i])))
+            out.integer += s[i];
+        else if (s[i] == ',' && !out.integer.empty())
+            continue;
+        else
+            break;
     }
     if (i < s.size() && s[i] == '.') {
-        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) out.fraction += s[i];
+        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+            out.fraction += s[i];
     }
     if (out.integer.empty() && out.fraction.empty()) return false;
     if (allowExponent && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -149,7 +162,8 @@ bool Scan(std::string_view text, bool allowExponent, bool allowTrailingSign, Cle
         std::string exponent;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
         const std::size_t digitsStart = j;
-        for (; j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])); ++j) exponent += s[j];
+        for (; j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])); ++j)
+            exponent += s[j];
         if (j > digitsStart) {
             out.exponent = exponent;
             i = j;
@@ -209,14 +223,16 @@ bool TryParseBinary(std::string_view value, F& out, F (*convert)(const char*, ch
     if (!Scan(value, true, false, n)) return false;
     const std::string text = ToCText(n);
     F result = convert(text.c_str(), nullptr, CLocale());
-    if (std::isinf(result)) return false;  // too large for the kind
+    if (std::isinf(result)) return false; // too large for the kind
     out = result;
     return true;
 }
 
-std::string QuoteValue(std::string_view value) { return "'" + std::string(value) + "'"; }
+std::string QuoteValue(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- integers
 
@@ -248,7 +264,7 @@ unsigned __int128 Magnitude(std::string_view digits) {
     }
     return m;
 }
-}  // namespace
+} // namespace
 
 std::int64_t ParseSigned(std::string_view value, std::int64_t min, std::int64_t max, const char* kindName) {
     bool negative = false;
@@ -256,8 +272,8 @@ std::int64_t ParseSigned(std::string_view value, std::int64_t min, std::int64_t 
     if (!ScanInteger(value, negative, digits))
         throw FormatException(QuoteValue(value) + " is not a valid " + kindName);
     const unsigned __int128 m = Magnitude(digits);
-    const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(-(min + 1)) + 1
-                                             : static_cast<unsigned __int128>(max);
+    const unsigned __int128 limit =
+        negative ? static_cast<unsigned __int128>(-(min + 1)) + 1 : static_cast<unsigned __int128>(max);
     if (m > limit) throw OverflowException(QuoteValue(value) + " is outside the range of a " + kindName);
     return negative ? static_cast<std::int64_t>(-static_cast<__int128>(m)) : static_cast<std::int64_t>(m);
 }
@@ -273,12 +289,16 @@ std::uint64_t ParseUnsigned(std::string_view value, std::uint64_t max, const cha
     return static_cast<std::uint64_t>(m);
 }
 
-}  // namespace detail
+} // namespace detail
 
 // ---------------------------------------------------------------- public
 
-std::string SerializationUtils::FormatFloat(float v) { return FormatBinary(v, 7); }
-std::string SerializationUtils::FormatDouble(double v) { return FormatBinary(v, 15); }
+std::string SerializationUtils::FormatFloat(float v) {
+    return FormatBinary(v, 7);
+}
+std::string SerializationUtils::FormatDouble(double v) {
+    return FormatBinary(v, 15);
+}
 std::string SerializationUtils::FormatDecimal(const Decimal& v) {
     return FixedSeven(v.Negative(), {v.CoefficientDigits(), -v.Scale()});
 }
@@ -297,7 +317,7 @@ bool SerializationUtils::TryParseDecimal(std::string_view value, Decimal& out) {
     unsigned __int128 c = 0;
     for (char d : n.integer) {
         c = c * 10 + static_cast<unsigned>(d - '0');
-        if (c > Decimal::MaxCoefficient) return false;  // too large for a decimal
+        if (c > Decimal::MaxCoefficient) return false; // too large for a decimal
     }
     // Fraction digits while they fit; the first one that does not fit rounds half away from zero.
     int scale = 0;
@@ -343,8 +363,7 @@ bool SerializationUtils::ParseBool(std::string_view value) {
 }
 
 char SerializationUtils::ParseChar(std::string_view value) {
-    if (value.size() != 1)
-        throw FormatException(QuoteValue(value) + " is not a single character");
+    if (value.size() != 1) throw FormatException(QuoteValue(value) + " is not a single character");
     return value.front();
 }
 
@@ -367,7 +386,8 @@ std::array<float, N> ReadParts(std::string_view whole, std::string_view inner, c
     std::size_t start = 0;
     for (std::size_t i = 0; i < N; ++i) {
         if (start > inner.size())
-            throw FormatException(QuoteValue(whole) + " has fewer than " + std::to_string(N) + " parts for a " + kindName);
+            throw FormatException(QuoteValue(whole) + " has fewer than " + std::to_string(N) +
+                                  " parts for a " + kindName);
         std::size_t end = inner.find(',', start);
         if (end == std::string_view::npos) end = inner.size();
         out[i] = SerializationUtils::ParseFloatString(inner.substr(start, end - start));
@@ -378,12 +398,15 @@ std::array<float, N> ReadParts(std::string_view whole, std::string_view inner, c
 
 template <std::size_t N>
 std::array<float, N> ReadVector(std::string_view value, std::size_t prefix, const char* kindName) {
-    if (value.size() < prefix + 1) throw FormatException(QuoteValue(value) + " is too short for a " + kindName);
+    if (value.size() < prefix + 1)
+        throw FormatException(QuoteValue(value) + " is too short for a " + kindName);
     return ReadParts<N>(value, value.substr(prefix, value.size() - prefix - 1), kindName);
 }
-}  // namespace
+} // namespace
 
-std::string SerializationUtils::FromVector2ToString(const engine::Vector2& v) { return "(" + Join({v.x, v.y}) + ")"; }
+std::string SerializationUtils::FromVector2ToString(const engine::Vector2& v) {
+    return "(" + Join({v.x, v.y}) + ")";
+}
 std::string SerializationUtils::FromVector3ToString(const engine::Vector3& v) {
     return "(" + Join({v.x, v.y, v.z}) + ")";
 }
@@ -411,7 +434,7 @@ engine::Vector4 SerializationUtils::FromStringToVector4(std::string_view value) 
 }
 engine::Quaternion SerializationUtils::FromStringToQuaternion(std::string_view value) {
     const auto p = ReadVector<4>(value, 1, "rotation");
-    return engine::Quaternion(p[3], p[0], p[1], p[2]);  // glm order: w, x, y, z
+    return engine::Quaternion(p[3], p[0], p[1], p[2]); // glm order: w, x, y, z
 }
 engine::Color SerializationUtils::FromStringToColor(std::string_view value) {
     const auto p = ReadVector<4>(value, 5, "colour");
@@ -421,18 +444,35 @@ engine::Color SerializationUtils::FromStringToColor(std::string_view value) {
 // ---- kinds ----
 
 bool SerializationUtils::IsTypeSupported(const std::type_info& type) {
-    static const std::unordered_set<std::type_index> supported{
-        typeid(std::string), typeid(std::optional<std::string>), typeid(bool), typeid(char),
-        typeid(signed char), typeid(unsigned char), typeid(short), typeid(unsigned short), typeid(int),
-        typeid(unsigned int), typeid(long), typeid(unsigned long), typeid(long long), typeid(unsigned long long),
-        typeid(float), typeid(double), typeid(Decimal), typeid(engine::Vector2), typeid(engine::Vector3),
-        typeid(engine::Vector4), typeid(engine::Quaternion), typeid(engine::Color)};
+    static const std::unordered_set<std::type_index> supported{typeid(std::string),
+                                                               typeid(std::optional<std::string>),
+                                                               typeid(bool),
+                                                               typeid(char),
+                                                               typeid(signed char),
+                                                               typeid(unsigned char),
+                                                               typeid(short),
+                                                               typeid(unsigned short),
+                                                               typeid(int),
+                                                               typeid(unsigned int),
+                                                               typeid(long),
+                                                               typeid(unsigned long),
+                                                               typeid(long long),
+                                                               typeid(unsigned long long),
+                                                               typeid(float),
+                                                               typeid(double),
+                                                               typeid(Decimal),
+                                                               typeid(engine::Vector2),
+                                                               typeid(engine::Vector3),
+                                                               typeid(engine::Vector4),
+                                                               typeid(engine::Quaternion),
+                                                               typeid(engine::Color)};
     return supported.count(type) != 0;
 }
 
 std::string SerializationUtils::TypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
@@ -440,4 +480,4 @@ void SerializationUtils::ThrowNotSupported(const std::type_info& type) {
     throw NotSupportedException("Type '" + TypeName(type) + "' is not supported.");
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

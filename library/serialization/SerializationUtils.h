@@ -27,10 +27,8 @@
 namespace TazuLabs::Serialization {
 
 namespace detail {
-template <class T>
-struct IsOptionalText : std::false_type {};
-template <>
-struct IsOptionalText<std::optional<std::string>> : std::true_type {};
+template <class T> struct IsOptionalText : std::false_type {};
+template <> struct IsOptionalText<std::optional<std::string>> : std::true_type {};
 
 template <class T>
 inline constexpr bool IsInteger =
@@ -49,7 +47,7 @@ inline constexpr bool IsSupported =
 // Reads a whole integer text (blanks and a sign allowed) into the range [min, max].
 std::int64_t ParseSigned(std::string_view value, std::int64_t min, std::int64_t max, const char* kindName);
 std::uint64_t ParseUnsigned(std::string_view value, std::uint64_t max, const char* kindName);
-}  // namespace detail
+} // namespace detail
 
 struct SerializationUtils {
     static constexpr std::string_view StringFormat = "F7";
@@ -60,8 +58,7 @@ struct SerializationUtils {
     static constexpr char EndingSeparator = ';';
 
     // ---- single values ----
-    template <class T>
-    static std::string FromObjectToString(const T& obj);
+    template <class T> static std::string FromObjectToString(const T& obj);
     // A missing value.
     static std::string FromObjectToString(std::nullopt_t) { return std::string(NullValue); }
     static std::string FromObjectToString(const char* text) {
@@ -71,39 +68,32 @@ struct SerializationUtils {
     // Reads a value of kind T. Throws FormatException / OverflowException for a malformed bool,
     // integer or char text (and a vector text with too few parts); numbers never throw (see
     // ParseFloatString). For std::string, "Nil" reads as the empty text (it cannot be missing).
-    template <class T>
-    static T FromStringToObject(std::string_view value);
+    template <class T> static T FromStringToObject(std::string_view value);
 
     // ---- collections ----
     // Element texts joined by "#"; "" for an empty collection.
     template <class TElement>
     static std::string FromCollectionToString(const std::vector<TElement>& collection);
     // Splits at "#", drops empty parts, reads each part as TElement.
-    template <class TElement>
-    static std::vector<TElement> FromStringToArray(std::string_view value);
-    template <class TElement>
-    static std::vector<TElement> FromStringToList(std::string_view value) {
+    template <class TElement> static std::vector<TElement> FromStringToArray(std::string_view value);
+    template <class TElement> static std::vector<TElement> FromStringToList(std::string_view value) {
         return FromStringToArray<TElement>(value);
     }
 
     static bool IsTypeSupported(const std::type_info& type);
-    template <class T>
-    static constexpr bool IsTypeSupported() {
-        return detail::IsSupported<T>;
-    }
+    template <class T> static constexpr bool IsTypeSupported() { return detail::IsSupported<T>; }
 
     // Scalars: plain equality. Vectors and colours: `value` written and read back, then equal when the
     // squared distance to serializedValue is below 9.9999994e-11. Rotations: written and read back,
     // equal when the 4-component dot product exceeds 0.999999.
-    template <class T>
-    static bool CompareValueWithSerializedValue(const T& value, const T& serializedValue);
+    template <class T> static bool CompareValueWithSerializedValue(const T& value, const T& serializedValue);
 
     // ---- vectors, rotation, colour ----
     static std::string FromVector2ToString(const engine::Vector2& v);
     static std::string FromVector3ToString(const engine::Vector3& v);
     static std::string FromVector4ToString(const engine::Vector4& v);
-    static std::string FromQuaternionToString(const engine::Quaternion& q);  // "(x, y, z, w)"
-    static std::string FromColorToString(const engine::Color& c);            // "RGBA(r, g, b, a)"
+    static std::string FromQuaternionToString(const engine::Quaternion& q); // "(x, y, z, w)"
+    static std::string FromColorToString(const engine::Color& c);           // "RGBA(r, g, b, a)"
     // Strip the first and last character ("RGBA(" and ")" for colours), split at ",", read each part
     // as a float. Too few parts (only damaged storage has them) throw FormatException.
     static engine::Vector2 FromStringToVector2(std::string_view value);
@@ -133,8 +123,7 @@ struct SerializationUtils {
     // Bool, char and integer readers; throw FormatException / OverflowException naming the text.
     static bool ParseBool(std::string_view value);
     static char ParseChar(std::string_view value);
-    template <class T>
-    static T ParseInteger(std::string_view value);
+    template <class T> static T ParseInteger(std::string_view value);
 
     // The full name of a kind, e.g. "TazuLabs::GameStateCheckpoint::PrefType".
     static std::string TypeName(const std::type_info& type);
@@ -143,21 +132,20 @@ struct SerializationUtils {
 
 // ---------------------------------------------------------------- templates
 
-template <class T>
-T SerializationUtils::ParseInteger(std::string_view value) {
+template <class T> T SerializationUtils::ParseInteger(std::string_view value) {
     static_assert(detail::IsInteger<T>);
     constexpr const char* names[] = {"", "8-bit", "16-bit", "", "32-bit", "", "", "", "64-bit"};
-    const std::string kind = std::string(names[sizeof(T)]) + (std::is_signed_v<T> ? " integer" : " unsigned integer");
+    const std::string kind =
+        std::string(names[sizeof(T)]) + (std::is_signed_v<T> ? " integer" : " unsigned integer");
     if constexpr (std::is_signed_v<T>) {
-        return static_cast<T>(detail::ParseSigned(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                                                  kind.c_str()));
+        return static_cast<T>(detail::ParseSigned(value, std::numeric_limits<T>::min(),
+                                                  std::numeric_limits<T>::max(), kind.c_str()));
     } else {
         return static_cast<T>(detail::ParseUnsigned(value, std::numeric_limits<T>::max(), kind.c_str()));
     }
 }
 
-template <class T>
-std::string SerializationUtils::FromObjectToString(const T& obj) {
+template <class T> std::string SerializationUtils::FromObjectToString(const T& obj) {
     if constexpr (std::is_same_v<T, std::string>) {
         return obj;
     } else if constexpr (detail::IsOptionalText<T>::value) {
@@ -167,8 +155,10 @@ std::string SerializationUtils::FromObjectToString(const T& obj) {
     } else if constexpr (std::is_same_v<T, char>) {
         return std::string(1, obj);
     } else if constexpr (detail::IsInteger<T>) {
-        if constexpr (std::is_signed_v<T>) return std::to_string(static_cast<long long>(obj));
-        else return std::to_string(static_cast<unsigned long long>(obj));
+        if constexpr (std::is_signed_v<T>)
+            return std::to_string(static_cast<long long>(obj));
+        else
+            return std::to_string(static_cast<unsigned long long>(obj));
     } else if constexpr (std::is_same_v<T, float>) {
         return FormatFloat(obj);
     } else if constexpr (std::is_same_v<T, double>) {
@@ -190,8 +180,7 @@ std::string SerializationUtils::FromObjectToString(const T& obj) {
     }
 }
 
-template <class T>
-T SerializationUtils::FromStringToObject(std::string_view value) {
+template <class T> T SerializationUtils::FromStringToObject(std::string_view value) {
     if constexpr (std::is_same_v<T, std::string>) {
         return value == NullValue ? std::string() : std::string(value);
     } else if constexpr (detail::IsOptionalText<T>::value) {
@@ -228,8 +217,10 @@ std::string SerializationUtils::FromCollectionToString(const std::vector<TElemen
     std::string out;
     for (std::size_t i = 0; i < collection.size(); ++i) {
         if (i) out += CollectionElementsSeperator;
-        if constexpr (std::is_same_v<TElement, bool>) out += FromObjectToString(static_cast<bool>(collection[i]));
-        else out += FromObjectToString(collection[i]);
+        if constexpr (std::is_same_v<TElement, bool>)
+            out += FromObjectToString(static_cast<bool>(collection[i]));
+        else
+            out += FromObjectToString(collection[i]);
     }
     return out;
 }
@@ -270,4 +261,4 @@ bool SerializationUtils::CompareValueWithSerializedValue(const T& value, const T
     }
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -7,7 +7,9 @@
 namespace TazuLabs::Serialization {
 namespace {
 
-bool HasSeparator(std::string_view text) { return text.find_first_of("!;") != std::string_view::npos; }
+bool HasSeparator(std::string_view text) {
+    return text.find_first_of("!;") != std::string_view::npos;
+}
 
 // Rethrows the error being handled with the record's key in front of its message.
 [[noreturn]] void RethrowWithKey(const std::string& prefix) {
@@ -20,7 +22,7 @@ bool HasSeparator(std::string_view text) { return text.find_first_of("!;") != st
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string Serializer::GetSerializableStringFromStatesDictionary(const SerializableStates& statesDictinary) {
     std::string out;
@@ -83,4 +85,4 @@ void Serializer::Load(ISerializableComponent& component) {
     }
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -36,4 +36,4 @@ struct Serializer {
     static void Load(ISerializableComponent& component);
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -10,7 +10,8 @@ WaitForLoading::WaitForLoading(const std::vector<ISerializableComponent*>& waitF
     for (ISerializableComponent* c : waitForThem)
         if (auto* component = dynamic_cast<engine::Component*>(c)) _waitForThem.emplace_back(component);
     _center = SerializationCenter::Instance();
-    if (waitForThem.empty() && !_center) throw MissingComponentException("Serialization Center Was Not Found");
+    if (waitForThem.empty() && !_center)
+        throw MissingComponentException("Serialization Center Was Not Found");
 }
 
 bool WaitForLoading::KeepWaiting() const {
@@ -29,4 +30,4 @@ WaitForLoading::Awaiter WaitForLoading::operator co_await() const {
     return awaiter;
 }
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

@@ -42,4 +42,4 @@ private:
     engine::Handle<SerializationCenter> _center;
 };
 
-}  // namespace TazuLabs::Serialization
+} // namespace TazuLabs::Serialization

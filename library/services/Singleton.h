@@ -20,12 +20,11 @@
 
 namespace services_detail {
 // The class name without namespaces or template arguments, e.g. "GameManager".
-template <class T>
-const std::string& ShortTypeName() {
+template <class T> const std::string& ShortTypeName() {
     static const std::string name = [] {
         int status = 0;
-        std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
-                                                         std::free);
+        std::unique_ptr<char, void (*)(void*)> demangled(
+            abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status), std::free);
         std::string full = status == 0 && demangled ? demangled.get() : typeid(T).name();
         if (const auto lt = full.find('<'); lt != std::string::npos) full.resize(lt);
         if (const auto colon = full.rfind("::"); colon != std::string::npos) full = full.substr(colon + 2);
@@ -33,10 +32,9 @@ const std::string& ShortTypeName() {
     }();
     return name;
 }
-}  // namespace services_detail
+} // namespace services_detail
 
-template <class T>
-class Singleton : public engine::Component {
+template <class T> class Singleton : public engine::Component {
 public:
     // The scene's instance of T, or null when the loaded scene holds none. Searches the scene whose
     // frame is running (engine::Scene::Current()) when none is registered.

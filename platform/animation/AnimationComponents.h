@@ -8,4 +8,4 @@ namespace engine {
 // Registers "Animator" and "SkinnedMeshBlendShapes" with the ComponentRegistry. Idempotent.
 void RegisterAnimationComponents();
 
-}  // namespace engine
+} // namespace engine

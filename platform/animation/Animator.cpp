@@ -21,7 +21,7 @@ void AnimatorLayer::VisitFields(FieldVisitor& v) {
 }
 
 int Animator::StringToHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;  // FNV-1a: stable across runs and builds
+    std::uint32_t h = 2166136261u; // FNV-1a: stable across runs and builds
     for (unsigned char c : name) {
         h ^= c;
         h *= 16777619u;
@@ -49,7 +49,7 @@ public:
 
 private:
     void RunIKPass() {
-        const std::vector<Handle<Animator>> current = _animators;  // a pass may disable animators
+        const std::vector<Handle<Animator>> current = _animators; // a pass may disable animators
         for (const auto& h : current)
             if (Animator* a = h.Get(); a && a->IsActiveAndEnabled()) a->IKPassEvent.Raise(0);
     }
@@ -59,11 +59,15 @@ private:
     std::vector<Handle<Animator>> _animators;
 };
 
-}  // namespace
+} // namespace
 
-void Animator::Awake() { Rebind(); }
+void Animator::Awake() {
+    Rebind();
+}
 
-void Animator::OnEnable() { scene().Service<AnimatorSystem>().Add(*this); }
+void Animator::OnEnable() {
+    scene().Service<AnimatorSystem>().Add(*this);
+}
 
 void Animator::OnDisable() {
     if (auto* system = scene().FindService<AnimatorSystem>()) system->Remove(*this);
@@ -78,7 +82,8 @@ void Animator::Rebind() {
         _state.push_back(State{StringToHash(p.name), value, 0});
     }
     _layerWeights.clear();
-    for (std::size_t i = 0; i < _layers.size(); ++i) _layerWeights.push_back(i == 0 ? 1.0f : Clamp01(_layers[i].weight));
+    for (std::size_t i = 0; i < _layers.size(); ++i)
+        _layerWeights.push_back(i == 0 ? 1.0f : Clamp01(_layers[i].weight));
     _ik = {};
     ++_rebinds;
 }
@@ -91,7 +96,8 @@ void Animator::Prepare() const {
     const_cast<Animator*>(this)->_rebinds = rebinds;
 }
 
-void Animator::AddParameter(std::string name, AnimatorParameterType type, float defaultFloat, bool defaultBool) {
+void Animator::AddParameter(std::string name, AnimatorParameterType type, float defaultFloat,
+                            bool defaultBool) {
     Prepare();
     _parameters.push_back(AnimatorParameter{std::move(name), type, defaultFloat, defaultBool});
     const auto& p = _parameters.back();
@@ -184,4 +190,4 @@ void Animator::SetLayerWeight(int index, float weight) {
     if (index > 0) _layerWeights[index] = Clamp01(weight);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -21,8 +21,7 @@ namespace engine {
 
 enum class AnimatorParameterType { Float, Bool, Trigger };
 
-template <>
-struct EnumNames<AnimatorParameterType> {
+template <> struct EnumNames<AnimatorParameterType> {
     static constexpr std::array entries{EnumEntry{0, "Float"}, EnumEntry{1, "Bool"}, EnumEntry{2, "Trigger"}};
 };
 
@@ -36,7 +35,7 @@ struct AnimatorParameter {
 
 struct AnimatorLayer {
     std::string name;
-    float weight = 0;  // initial weight, 0..1
+    float weight = 0; // initial weight, 0..1
     void VisitFields(FieldVisitor& v);
 };
 
@@ -50,16 +49,26 @@ public:
     // ---- parameters ----
     void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value, name); }
     void SetFloat(int id, float value) { SetFloat(id, value, {}); }
-    float GetFloat(std::string_view name) const { return Read(StringToHash(name), AnimatorParameterType::Float, name); }
+    float GetFloat(std::string_view name) const {
+        return Read(StringToHash(name), AnimatorParameterType::Float, name);
+    }
     float GetFloat(int id) const { return Read(id, AnimatorParameterType::Float, {}); }
-    void SetBool(std::string_view name, bool value) { Write(StringToHash(name), AnimatorParameterType::Bool, value, name); }
+    void SetBool(std::string_view name, bool value) {
+        Write(StringToHash(name), AnimatorParameterType::Bool, value, name);
+    }
     void SetBool(int id, bool value) { Write(id, AnimatorParameterType::Bool, value, {}); }
-    bool GetBool(std::string_view name) const { return Read(StringToHash(name), AnimatorParameterType::Bool, name) != 0; }
+    bool GetBool(std::string_view name) const {
+        return Read(StringToHash(name), AnimatorParameterType::Bool, name) != 0;
+    }
     bool GetBool(int id) const { return Read(id, AnimatorParameterType::Bool, {}) != 0; }
     // A trigger stays set until the state it leads to consumes it (ConsumeTrigger) or it is reset.
-    void SetTrigger(std::string_view name) { Write(StringToHash(name), AnimatorParameterType::Trigger, 1, name); }
+    void SetTrigger(std::string_view name) {
+        Write(StringToHash(name), AnimatorParameterType::Trigger, 1, name);
+    }
     void SetTrigger(int id) { Write(id, AnimatorParameterType::Trigger, 1, {}); }
-    void ResetTrigger(std::string_view name) { Write(StringToHash(name), AnimatorParameterType::Trigger, 0, name); }
+    void ResetTrigger(std::string_view name) {
+        Write(StringToHash(name), AnimatorParameterType::Trigger, 0, name);
+    }
     void ResetTrigger(int id) { Write(id, AnimatorParameterType::Trigger, 0, {}); }
     bool IsTriggerSet(std::string_view name) const {
         return Read(StringToHash(name), AnimatorParameterType::Trigger, name) != 0;
@@ -74,10 +83,10 @@ public:
 
     // ---- layers ----
     int LayerCount() const { return static_cast<int>(_layers.size()); }
-    int GetLayerIndex(std::string_view name) const;  // -1 when unknown
-    std::string_view GetLayerName(int index) const;  // empty when out of range
-    float GetLayerWeight(int index) const;           // 0 when out of range
-    void SetLayerWeight(int index, float weight);    // clamped to 0..1; ignored for the base layer
+    int GetLayerIndex(std::string_view name) const; // -1 when unknown
+    std::string_view GetLayerName(int index) const; // empty when out of range
+    float GetLayerWeight(int index) const;          // 0 when out of range
+    void SetLayerWeight(int index, float weight);   // clamped to 0..1; ignored for the base layer
 
     // ---- playback ----
     float Speed() const { return _speed; }
@@ -104,7 +113,8 @@ public:
     int RebindCount() const { return _rebinds; }
 
     // ---- building in code (tests, procedural characters) ----
-    void AddParameter(std::string name, AnimatorParameterType type, float defaultFloat = 0, bool defaultBool = false);
+    void AddParameter(std::string name, AnimatorParameterType type, float defaultFloat = 0,
+                      bool defaultBool = false);
     void AddLayer(std::string name, float weight = 0);
 
     void VisitFields(FieldVisitor& v) override;
@@ -124,7 +134,9 @@ private:
         int triggerCount;
     };
 
-    void SetFloat(int id, float value, std::string_view name) { Write(id, AnimatorParameterType::Float, value, name); }
+    void SetFloat(int id, float value, std::string_view name) {
+        Write(id, AnimatorParameterType::Float, value, name);
+    }
     void Write(int id, AnimatorParameterType type, float value, std::string_view name);
     float Read(int id, AnimatorParameterType type, std::string_view name) const;
     int Find(int id, AnimatorParameterType type, std::string_view name) const;
@@ -137,11 +149,11 @@ private:
     std::vector<AnimatorLayer> _layers;
     float _speed = 1;
 
-    mutable std::vector<State> _state;          // per parameter, built from _parameters
-    mutable std::vector<float> _layerWeights;   // per layer
+    mutable std::vector<State> _state;        // per parameter, built from _parameters
+    mutable std::vector<float> _layerWeights; // per layer
     mutable std::vector<std::string> _warned;
     std::array<IKGoal, 2> _ik{};
     int _rebinds = 0;
 };
 
-}  // namespace engine
+} // namespace engine

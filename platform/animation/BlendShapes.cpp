@@ -13,7 +13,9 @@ void BlendShape::VisitFields(FieldVisitor& v) {
     v.Field("weight", weight);
 }
 
-void SkinnedMeshBlendShapes::VisitFields(FieldVisitor& v) { v.Field("_blendShapes", _blendShapes); }
+void SkinnedMeshBlendShapes::VisitFields(FieldVisitor& v) {
+    v.Field("_blendShapes", _blendShapes);
+}
 
 int SkinnedMeshBlendShapes::GetBlendShapeIndex(std::string_view name) const {
     for (std::size_t i = 0; i < _blendShapes.size(); ++i)
@@ -22,7 +24,8 @@ int SkinnedMeshBlendShapes::GetBlendShapeIndex(std::string_view name) const {
 }
 
 std::string_view SkinnedMeshBlendShapes::GetBlendShapeName(int index) const {
-    return index >= 0 && index < BlendShapeCount() ? std::string_view(_blendShapes[index].name) : std::string_view{};
+    return index >= 0 && index < BlendShapeCount() ? std::string_view(_blendShapes[index].name)
+                                                   : std::string_view{};
 }
 
 bool SkinnedMeshBlendShapes::Check(int index) const {
@@ -49,4 +52,4 @@ void RegisterAnimationComponents() {
     ComponentRegistry::Register<SkinnedMeshBlendShapes>("SkinnedMeshBlendShapes");
 }
 
-}  // namespace engine
+} // namespace engine

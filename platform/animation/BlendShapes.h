@@ -12,18 +12,18 @@ namespace engine {
 
 struct BlendShape {
     std::string name;
-    float weight = 0;  // 0..100
+    float weight = 0; // 0..100
     void VisitFields(FieldVisitor& v);
 };
 
 class SkinnedMeshBlendShapes : public Component {
 public:
     int BlendShapeCount() const { return static_cast<int>(_blendShapes.size()); }
-    int GetBlendShapeIndex(std::string_view name) const;  // -1 when unknown
-    std::string_view GetBlendShapeName(int index) const;  // empty when out of range
+    int GetBlendShapeIndex(std::string_view name) const; // -1 when unknown
+    std::string_view GetBlendShapeName(int index) const; // empty when out of range
     // Out of range: a warning and 0 / no change.
     float GetBlendShapeWeight(int index) const;
-    void SetBlendShapeWeight(int index, float weight);  // clamped to 0..100
+    void SetBlendShapeWeight(int index, float weight); // clamped to 0..100
     void AddBlendShape(std::string name, float weight = 0);
 
     void VisitFields(FieldVisitor& v) override;
@@ -33,4 +33,4 @@ private:
     std::vector<BlendShape> _blendShapes;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -24,14 +24,15 @@ void FrameLoop::Step(float unscaledDelta) {
         ++_fixedStepsLastFrame;
     }
     _scene.RunUpdate();
-    _scene.RunCoroutines();  // then the tween hooks
+    _scene.RunCoroutines(); // then the tween hooks
     _scene.RunLateUpdate();
     _scene.RunHooks(FramePhase::Render);
     _scene.RunEndOfFrame();
 }
 
 void FrameLoop::Run(int frames, float frameTime) {
-    for (int i = 0; i < frames; ++i) Step(frameTime);
+    for (int i = 0; i < frames; ++i)
+        Step(frameTime);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -29,4 +29,4 @@ private:
     int _fixedStepsLastFrame = 0;
 };
 
-}  // namespace engine
+} // namespace engine

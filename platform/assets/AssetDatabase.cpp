@@ -17,26 +17,31 @@ namespace {
 std::string ComposeMessage(const std::string& file, const std::string& path, const std::string& problem) {
     return file + ": " + (path.empty() ? "" : path + ": ") + problem;
 }
-}  // namespace
+} // namespace
 
 AssetError::AssetError(std::string file, std::string jsonPath, std::string problem)
-    : std::runtime_error(ComposeMessage(file, jsonPath, problem)),
-      _file(std::move(file)),
-      _jsonPath(std::move(jsonPath)),
-      _problem(std::move(problem)) {}
+    : std::runtime_error(ComposeMessage(file, jsonPath, problem)), _file(std::move(file)),
+      _jsonPath(std::move(jsonPath)), _problem(std::move(problem)) {}
 
 Prefab::Prefab(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 Prefab::~Prefab() = default;
-const std::string& Prefab::Path() const { return _impl->path; }
-bool Prefab::IsScene() const { return _impl->isScene; }
-const std::string& Prefab::RootName() const { return _impl->rootName; }
+const std::string& Prefab::Path() const {
+    return _impl->path;
+}
+bool Prefab::IsScene() const {
+    return _impl->isScene;
+}
+const std::string& Prefab::RootName() const {
+    return _impl->rootName;
+}
 
 // ---------------------------------------------------------------- parsing object trees
 
 namespace {
 
 const char* const ObjectKeys = "name, tag, layer, active, position, rotation, scale, components, children";
-const char* const InstanceKeys = "prefab, name, tag, layer, active, position, rotation, scale, overrides, children";
+const char* const InstanceKeys =
+    "prefab, name, tag, layer, active, position, rotation, scale, overrides, children";
 const char* const PropKeys = "name, tag, layer, active, position, rotation, scale";
 
 class TreeParser {
@@ -54,7 +59,8 @@ public:
             if (Prop(it.key(), *it, at, node.props)) continue;
             if (it.key() == "components") {
                 Array(*it, at);
-                for (std::size_t i = 0; i < it->size(); ++i) node.components.push_back(Component((*it)[i], IndexStep(at, i)));
+                for (std::size_t i = 0; i < it->size(); ++i)
+                    node.components.push_back(Component((*it)[i], IndexStep(at, i)));
             } else if (it.key() == "children") {
                 Children(*it, at, node);
             } else {
@@ -91,13 +97,15 @@ private:
 
     void Overrides(const Json& j, const std::string& path, ObjectNode& node) {
         if (!j.is_object())
-            Fail(path, "expected an object {\"<path in the prefab>\": {\"<ComponentType>\": {fields}}}, got " +
-                           Describe(j));
+            Fail(path,
+                 "expected an object {\"<path in the prefab>\": {\"<ComponentType>\": {fields}}}, got " +
+                     Describe(j));
         for (auto it = j.begin(); it != j.end(); ++it) {
             OverrideNode o;
             o.target = it.key();
             o.path = KeyStep(path, it.key());
-            if (!it->is_object()) Fail(o.path, "expected an object {\"<ComponentType>\": {fields}}, got " + Describe(*it));
+            if (!it->is_object())
+                Fail(o.path, "expected an object {\"<ComponentType>\": {fields}}, got " + Describe(*it));
             for (auto c = it->begin(); c != it->end(); ++c) {
                 const std::string at = KeyStep(o.path, c.key());
                 if (!c->is_object()) Fail(at, "expected an object of values, got " + Describe(*c));
@@ -105,7 +113,8 @@ private:
                     o.props.emplace();
                     for (auto p = c->begin(); p != c->end(); ++p)
                         if (!Prop(p.key(), *p, KeyStep(at, p.key()), *o.props))
-                            Fail(KeyStep(at, p.key()), "unknown object property '" + p.key() + "'; expected " + PropKeys);
+                            Fail(KeyStep(at, p.key()),
+                                 "unknown object property '" + p.key() + "'; expected " + PropKeys);
                     continue;
                 }
                 ComponentNode comp;
@@ -121,13 +130,16 @@ private:
     }
 
     ComponentNode Component(const Json& j, const std::string& path) {
-        if (!j.is_object()) Fail(path, "expected a component {\"type\": \"TypeName\", ...}, got " + Describe(j));
+        if (!j.is_object())
+            Fail(path, "expected a component {\"type\": \"TypeName\", ...}, got " + Describe(j));
         auto type = j.find(TypeKey);
         if (type == j.end()) Fail(path, "the component has no \"type\"");
-        if (!type->is_string()) Fail(KeyStep(path, TypeKey), "expected a component type name, got " + Describe(*type));
+        if (!type->is_string())
+            Fail(KeyStep(path, TypeKey), "expected a component type name, got " + Describe(*type));
         ComponentNode node;
         node.type = ComponentRegistry::Find(type->get_ref<const std::string&>());
-        if (!node.type) Fail(KeyStep(path, TypeKey), "unknown component type '" + type->get<std::string>() + "'");
+        if (!node.type)
+            Fail(KeyStep(path, TypeKey), "unknown component type '" + type->get<std::string>() + "'");
         node.fields = &j;
         node.path = path;
         node.enabled = Enabled(j, path);
@@ -137,13 +149,15 @@ private:
     std::optional<bool> Enabled(const Json& j, const std::string& path) {
         auto it = j.find(EnabledKey);
         if (it == j.end()) return std::nullopt;
-        if (!it->is_boolean()) Fail(KeyStep(path, EnabledKey), "expected true or false, got " + Describe(*it));
+        if (!it->is_boolean())
+            Fail(KeyStep(path, EnabledKey), "expected true or false, got " + Describe(*it));
         return it->get<bool>();
     }
 
     void Children(const Json& j, const std::string& path, ObjectNode& node) {
         Array(j, path);
-        for (std::size_t i = 0; i < j.size(); ++i) node.children.push_back(Object(j[i], IndexStep(path, i)));
+        for (std::size_t i = 0; i < j.size(); ++i)
+            node.children.push_back(Object(j[i], IndexStep(path, i)));
     }
 
     void Array(const Json& j, const std::string& path) {
@@ -151,7 +165,8 @@ private:
     }
 
     Vector3 Numbers3(const Json& j, const std::string& path, const char* expected) {
-        if (!j.is_array() || j.size() != 3 || !std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); }))
+        if (!j.is_array() || j.size() != 3 ||
+            !std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); }))
             Fail(path, std::string("expected ") + expected + ", got " + Describe(j));
         return Vector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
     }
@@ -201,14 +216,16 @@ std::string NodeRootName(const ObjectNode& node) {
     return node.prefab ? node.prefab->RootName() : std::string("GameObject");
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- database internals
 
-std::string AssetDatabase::Impl::Key(std::string_view path, std::string_view fromFile, std::string_view fromPath) const {
+std::string AssetDatabase::Impl::Key(std::string_view path, std::string_view fromFile,
+                                     std::string_view fromPath) const {
     auto fail = [&](const std::string& problem) -> AssetError {
         if (fromFile.empty()) return AssetError(std::string(path), "", problem);
-        return AssetError(std::string(fromFile), std::string(fromPath), "'" + std::string(path) + "': " + problem);
+        return AssetError(std::string(fromFile), std::string(fromPath),
+                          "'" + std::string(path) + "': " + problem);
     };
     if (path.empty()) throw fail("empty asset path");
     const std::filesystem::path p(path);
@@ -231,7 +248,8 @@ namespace {
 // Adds where a file was referenced from to an error raised while loading it.
 AssetError Referenced(const AssetError& e, std::string_view fromFile, std::string_view fromPath) {
     return AssetError(e.File(), e.JsonPath(),
-                      e.Problem() + " (referenced from " + std::string(fromFile) + ": " + std::string(fromPath) + ")");
+                      e.Problem() + " (referenced from " + std::string(fromFile) + ": " +
+                          std::string(fromPath) + ")");
 }
 
 // A referenced file that cannot be read is the referencing file's mistake: name that file and path.
@@ -249,16 +267,18 @@ struct LoadingGuard {
     std::vector<std::string>& stack;
     ~LoadingGuard() { stack.pop_back(); }
 };
-}  // namespace
+} // namespace
 
-std::shared_ptr<Prefab> AssetDatabase::Impl::LoadTree(std::string_view path, bool scene, std::string_view fromFile,
-                                                      std::string_view fromPath, const std::shared_ptr<Impl>& self) {
+std::shared_ptr<Prefab> AssetDatabase::Impl::LoadTree(std::string_view path, bool scene,
+                                                      std::string_view fromFile, std::string_view fromPath,
+                                                      const std::shared_ptr<Impl>& self) {
     const std::string key = Key(path, fromFile, fromPath);
     auto& cache = scene ? scenes : prefabs;
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (std::find(loading.begin(), loading.end(), key) != loading.end()) {
         std::string chain;
-        for (const auto& k : loading) chain += k + " -> ";
+        for (const auto& k : loading)
+            chain += k + " -> ";
         throw AssetError(std::string(fromFile), std::string(fromPath),
                          "prefab '" + key + "' includes itself (" + chain + key + ")");
     }
@@ -288,9 +308,11 @@ std::shared_ptr<Prefab> AssetDatabase::Impl::ParseTree(std::string name, std::st
     if (scene) {
         if (!doc.is_object()) parser.Fail("", "expected a scene {\"objects\": [...]}, got " + Describe(doc));
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "objects") parser.Fail(it.key(), "unknown key '" + it.key() + "' in a scene; expected objects");
+            if (it.key() != "objects")
+                parser.Fail(it.key(), "unknown key '" + it.key() + "' in a scene; expected objects");
         auto objects = doc.find("objects");
-        if (objects == doc.end() || !objects->is_array()) parser.Fail("objects", "expected the array of root objects");
+        if (objects == doc.end() || !objects->is_array())
+            parser.Fail("objects", "expected the array of root objects");
         for (std::size_t i = 0; i < objects->size(); ++i)
             impl->roots.push_back(parser.Object((*objects)[i], IndexStep("objects", i)));
     } else {
@@ -312,7 +334,8 @@ std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const
         throw Referenced(e, fromFile, fromPath);
     }
     if (std::find(loading.begin(), loading.end(), key) != loading.end())
-        throw AssetError(std::string(fromFile), std::string(fromPath), "asset '" + key + "' refers to itself");
+        throw AssetError(std::string(fromFile), std::string(fromPath),
+                         "asset '" + key + "' refers to itself");
     loading.push_back(key);
     LoadingGuard guard{loading};
     const std::string text = ReadReferenced(*this, key, fromFile, fromPath);
@@ -321,7 +344,8 @@ std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const
         const Json doc = ParseJson(key, text);
         asset = type.create();
         JsonFieldReader reader(self);
-        reader.Read(doc, key, "", nullptr, typeName, {}, [&](FieldVisitor& v) { type.visit(asset.get(), v); });
+        reader.Read(doc, key, "", nullptr, typeName, {},
+                    [&](FieldVisitor& v) { type.visit(asset.get(), v); });
     } catch (const AssetError& e) {
         if (fromFile.empty()) throw;
         throw Referenced(e, fromFile, fromPath);
@@ -343,7 +367,9 @@ AssetDatabase& AssetDatabase::Main() {
     return db;
 }
 
-const std::filesystem::path& AssetDatabase::Root() const { return _impl->root; }
+const std::filesystem::path& AssetDatabase::Root() const {
+    return _impl->root;
+}
 
 void AssetDatabase::SetRoot(std::filesystem::path root) {
     _impl->root = std::move(root);
@@ -379,7 +405,8 @@ void AssetDatabase::UnloadUnused() {
         };
         sweep(_impl->prefabs);
         sweep(_impl->scenes);
-        removed |= std::erase_if(_impl->data, [](const auto& kv) { return kv.second.asset.use_count() == 1; }) > 0;
+        removed |=
+            std::erase_if(_impl->data, [](const auto& kv) { return kv.second.asset.use_count() == 1; }) > 0;
     }
 }
 
@@ -393,4 +420,4 @@ std::size_t AssetDatabase::CachedCount() const {
     return _impl->prefabs.size() + _impl->scenes.size() + _impl->data.size();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -55,7 +55,7 @@ namespace engine {
 
 class AssetDatabase {
 public:
-    struct Impl;  // internal
+    struct Impl; // internal
 
     explicit AssetDatabase(std::filesystem::path root = {});
     ~AssetDatabase();
@@ -72,8 +72,7 @@ public:
     // Paths are relative to the root, '/'-separated, and may not leave it.
     std::shared_ptr<Prefab> LoadPrefab(std::string_view path);
     std::shared_ptr<Prefab> LoadSceneFile(std::string_view path);
-    template <class T>
-    std::shared_ptr<T> Load(std::string_view path) {
+    template <class T> std::shared_ptr<T> Load(std::string_view path) {
         return std::static_pointer_cast<T>(LoadAsset(path, AssetTypeOf<T>()));
     }
     std::shared_ptr<void> LoadAsset(std::string_view path, const AssetType& type);
@@ -87,8 +86,7 @@ public:
     void Clear();
     std::size_t CachedCount() const;
 
-    template <class T>
-    static const AssetType& AssetTypeOf() {
+    template <class T> static const AssetType& AssetTypeOf() {
         static const AssetType type{typeid(T), typeid(T).name(),
                                     +[]() -> std::shared_ptr<void> { return std::make_shared<T>(); },
                                     +[](void* a, FieldVisitor& v) { static_cast<T*>(a)->VisitFields(v); }};
@@ -99,4 +97,4 @@ private:
     std::shared_ptr<Impl> _impl;
 };
 
-}  // namespace engine
+} // namespace engine

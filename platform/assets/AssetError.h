@@ -22,4 +22,4 @@ private:
     std::string _problem;
 };
 
-}  // namespace engine
+} // namespace engine

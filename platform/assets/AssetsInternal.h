@@ -32,24 +32,24 @@ struct ObjectProps {
 // A component of an object, or one component's block inside an override.
 struct ComponentNode {
     const ComponentTypeInfo* type = nullptr;
-    const Json* fields = nullptr;  // the JSON object holding the field values
+    const Json* fields = nullptr; // the JSON object holding the field values
     std::optional<bool> enabled;
-    std::string path;              // JSON path of `fields`
+    std::string path; // JSON path of `fields`
 };
 
 struct OverrideNode {
-    std::string target;  // object path inside the instance ("" = its root)
-    std::string path;    // JSON path of the override block
+    std::string target; // object path inside the instance ("" = its root)
+    std::string path;   // JSON path of the override block
     std::optional<ObjectProps> props;
     std::vector<ComponentNode> components;
 };
 
 struct ObjectNode {
-    std::string path;  // JSON path of this object
+    std::string path; // JSON path of this object
     ObjectProps props;
     std::vector<ComponentNode> components;
     std::vector<ObjectNode> children;
-    std::shared_ptr<Prefab> prefab;  // set for a prefab instance
+    std::shared_ptr<Prefab> prefab; // set for a prefab instance
     std::vector<OverrideNode> overrides;
 };
 
@@ -63,7 +63,7 @@ std::string IndexStep(std::string_view parentPath, std::size_t index);
 // "a string", "a number", ... for messages.
 std::string Describe(const Json& j);
 
-}  // namespace assets
+} // namespace assets
 
 struct AssetDatabase::Impl {
     std::filesystem::path root;
@@ -74,7 +74,7 @@ struct AssetDatabase::Impl {
         std::shared_ptr<void> asset;
     };
     std::unordered_map<std::string, DataEntry> data;
-    std::vector<std::string> loading;  // files being parsed (finds prefabs that include themselves)
+    std::vector<std::string> loading; // files being parsed (finds prefabs that include themselves)
 
     // Normalised cache key of a relative path; throws when it is empty, absolute or leaves the root.
     std::string Key(std::string_view path, std::string_view fromFile, std::string_view fromPath) const;
@@ -93,7 +93,7 @@ struct Prefab::Impl {
     assets::Json document;
     std::vector<assets::ObjectNode> roots;
     std::string rootName;
-    std::weak_ptr<AssetDatabase::Impl> db;  // for the asset references of its fields
+    std::weak_ptr<AssetDatabase::Impl> db; // for the asset references of its fields
 };
 
-}  // namespace engine
+} // namespace engine

@@ -55,18 +55,19 @@ public:
         return r;
     }
 
-    GameObject& Build(const Prefab::Impl& file, const ObjectNode& node, Transform* parent, const ReferenceRoots& refs,
-                      const Site* site) {
+    GameObject& Build(const Prefab::Impl& file, const ObjectNode& node, Transform* parent,
+                      const ReferenceRoots& refs, const Site* site) {
         if (node.prefab) return BuildInstance(file, node, parent, refs, site);
         GameObject& go = _scene.CreateObject(*node.props.name, parent);
         _created.push_back(&go);
-        ApplyProps(go, node.props);  // activation first: components of inactive objects do not wake
+        ApplyProps(go, node.props); // activation first: components of inactive objects do not wake
         for (const ComponentNode& comp : node.components) {
             Component& c = comp.type->add(go);
             if (comp.enabled) c.SetEnabled(*comp.enabled);
             _tasks.push_back(FillTask{&c, &comp, &file, &refs, site, false});
         }
-        for (const ObjectNode& child : node.children) Build(file, child, &go.transform(), refs, site);
+        for (const ObjectNode& child : node.children)
+            Build(file, child, &go.transform(), refs, site);
         return go;
     }
 
@@ -82,7 +83,8 @@ public:
                 const std::string& what = task.node->type->name;
                 auto visit = [&](FieldVisitor& v) { task.component->VisitFields(v); };
                 if (task.isOverride)
-                    reader.Read(*task.node->fields, task.file->path, task.node->path, task.refs, what, {EnabledKey}, visit);
+                    reader.Read(*task.node->fields, task.file->path, task.node->path, task.refs, what,
+                                {EnabledKey}, visit);
                 else
                     reader.Read(*task.node->fields, task.file->path, task.node->path, task.refs, what,
                                 {TypeKey, EnabledKey}, visit);
@@ -98,7 +100,8 @@ public:
 
     // Nothing built here may wake: everything goes at the end of the frame.
     void Abort() {
-        for (GameObject* go : _created) _scene.Destroy(go);
+        for (GameObject* go : _created)
+            _scene.Destroy(go);
     }
 
 private:
@@ -110,38 +113,42 @@ private:
         GameObject& go = Build(inner, inner.roots.front(), parent, innerRefs, &innerSite);
         innerRefs.root = &go;
         ApplyProps(go, node.props);
-        for (const ObjectNode& child : node.children) Build(file, child, &go.transform(), refs, site);
-        for (const OverrideNode& o : node.overrides) ApplyOverride(file, o, go, inner, refs, site);
+        for (const ObjectNode& child : node.children)
+            Build(file, child, &go.transform(), refs, site);
+        for (const OverrideNode& o : node.overrides)
+            ApplyOverride(file, o, go, inner, refs, site);
         return go;
     }
 
     void ApplyOverride(const Prefab::Impl& file, const OverrideNode& o, GameObject& instanceRoot,
                        const Prefab::Impl& inner, const ReferenceRoots& refs, const Site* site) {
         Transform* t = o.target.empty() ? &instanceRoot.transform() : instanceRoot.transform().Find(o.target);
-        if (!t) throw AssetError(file.path, o.path, "no object '" + o.target + "' inside the instance of " + inner.path);
+        if (!t)
+            throw AssetError(file.path, o.path,
+                             "no object '" + o.target + "' inside the instance of " + inner.path);
         GameObject& target = t->gameObject();
         if (o.props) ApplyProps(target, *o.props);
         for (const ComponentNode& comp : o.components) {
             Component* c = FindExact(target, *comp.type);
             if (!c)
                 throw AssetError(file.path, comp.path,
-                                 "'" + (o.target.empty() ? inner.rootName : o.target) + "' in the instance of " +
-                                     inner.path + " has no " + comp.type->name + " component");
+                                 "'" + (o.target.empty() ? inner.rootName : o.target) +
+                                     "' in the instance of " + inner.path + " has no " + comp.type->name +
+                                     " component");
             if (comp.enabled) c->SetEnabled(*comp.enabled);
             _tasks.push_back(FillTask{c, &comp, &file, &refs, site, true});
         }
     }
 
     Scene& _scene;
-    std::deque<ReferenceRoots> _roots;  // stable addresses: tasks point at them
+    std::deque<ReferenceRoots> _roots; // stable addresses: tasks point at them
     std::deque<Site> _sites;
     std::vector<FillTask> _tasks;
     std::vector<GameObject*> _created;
 };
 
 // Runs build inside a construction batch; on failure nothing new wakes and the error propagates.
-template <class F>
-auto Construct(Scene& scene, Builder& builder, F&& build) {
+template <class F> auto Construct(Scene& scene, Builder& builder, F&& build) {
     scene.BeginConstruction();
     try {
         auto result = build();
@@ -155,11 +162,12 @@ auto Construct(Scene& scene, Builder& builder, F&& build) {
     }
 }
 
-}  // namespace
+} // namespace
 
 GameObject& Instantiate(Scene& scene, const Prefab& prefab, Transform* parent) {
     const Prefab::Impl& impl = prefab.Internal();
-    if (impl.isScene) throw AssetError(impl.path, "", "is a scene file, not a prefab (load it with LoadScene)");
+    if (impl.isScene)
+        throw AssetError(impl.path, "", "is a scene file, not a prefab (load it with LoadScene)");
     Builder builder(scene);
     GameObject* root = Construct(scene, builder, [&] {
         ReferenceRoots& refs = builder.NewRoots(false);
@@ -170,16 +178,17 @@ GameObject& Instantiate(Scene& scene, const Prefab& prefab, Transform* parent) {
     return *root;
 }
 
-GameObject& Instantiate(Scene& scene, const Prefab& prefab, const Vector3& position, const Quaternion& rotation,
-                        Transform* parent) {
+GameObject& Instantiate(Scene& scene, const Prefab& prefab, const Vector3& position,
+                        const Quaternion& rotation, Transform* parent) {
     const Prefab::Impl& impl = prefab.Internal();
-    if (impl.isScene) throw AssetError(impl.path, "", "is a scene file, not a prefab (load it with LoadScene)");
+    if (impl.isScene)
+        throw AssetError(impl.path, "", "is a scene file, not a prefab (load it with LoadScene)");
     Builder builder(scene);
     GameObject* root = Construct(scene, builder, [&] {
         ReferenceRoots& refs = builder.NewRoots(false);
         GameObject& go = builder.Build(impl, impl.roots.front(), parent, refs, nullptr);
         refs.root = &go;
-        go.transform().SetPositionAndRotation(position, rotation);  // before Awake reads it
+        go.transform().SetPositionAndRotation(position, rotation); // before Awake reads it
         return &go;
     });
     return *root;
@@ -187,11 +196,13 @@ GameObject& Instantiate(Scene& scene, const Prefab& prefab, const Vector3& posit
 
 std::vector<GameObject*> LoadScene(Scene& scene, const Prefab& sceneAsset) {
     const Prefab::Impl& impl = sceneAsset.Internal();
-    if (!impl.isScene) throw AssetError(impl.path, "", "is a prefab, not a scene file (instantiate it instead)");
+    if (!impl.isScene)
+        throw AssetError(impl.path, "", "is a prefab, not a scene file (instantiate it instead)");
     Builder builder(scene);
     return Construct(scene, builder, [&] {
         ReferenceRoots& refs = builder.NewRoots(true);
-        for (const ObjectNode& node : impl.roots) refs.roots.push_back(&builder.Build(impl, node, nullptr, refs, nullptr));
+        for (const ObjectNode& node : impl.roots)
+            refs.roots.push_back(&builder.Build(impl, node, nullptr, refs, nullptr));
         return refs.roots;
     });
 }
@@ -214,7 +225,7 @@ void Validate(const Prefab& asset) {
         scratch.EndConstruction();
         throw;
     }
-    builder.Abort();  // destroyed before anything wakes
+    builder.Abort(); // destroyed before anything wakes
     scratch.EndConstruction();
 }
 
@@ -223,4 +234,4 @@ std::vector<GameObject*> LoadScene(Scene& scene, std::string_view path, AssetDat
     return LoadScene(scene, *asset);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -20,12 +20,13 @@ namespace engine {
 // returns its root object (valid for this frame; keep a Handle).
 GameObject& Instantiate(Scene& scene, const Prefab& prefab, Transform* parent = nullptr);
 // Same, then places the root at a world position and rotation.
-GameObject& Instantiate(Scene& scene, const Prefab& prefab, const Vector3& position, const Quaternion& rotation,
-                        Transform* parent = nullptr);
+GameObject& Instantiate(Scene& scene, const Prefab& prefab, const Vector3& position,
+                        const Quaternion& rotation, Transform* parent = nullptr);
 
 // Loads a scene file (path relative to the database's root) and builds its root objects into scene.
 // Returns the new roots (valid for this frame).
-std::vector<GameObject*> LoadScene(Scene& scene, std::string_view path, AssetDatabase& db = AssetDatabase::Main());
+std::vector<GameObject*> LoadScene(Scene& scene, std::string_view path,
+                                   AssetDatabase& db = AssetDatabase::Main());
 // Builds an already loaded scene asset.
 std::vector<GameObject*> LoadScene(Scene& scene, const Prefab& sceneAsset);
 
@@ -34,4 +35,4 @@ std::vector<GameObject*> LoadScene(Scene& scene, const Prefab& sceneAsset);
 // For content checks and tools; the game's own loads check as they go.
 void Validate(const Prefab& asset);
 
-}  // namespace engine
+} // namespace engine

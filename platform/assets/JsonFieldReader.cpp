@@ -16,7 +16,8 @@ namespace engine::assets {
 
 std::string DemangledName(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                             std::free);
     return status == 0 && d ? std::string(d.get()) : std::string(mangled);
 }
 
@@ -56,9 +57,12 @@ bool ReadTangent(const Json& j, float& out) {
     }
     if (j.is_string()) {
         const auto& s = j.get_ref<const std::string&>();
-        if (s == "Infinity") out = std::numeric_limits<float>::infinity();
-        else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
-        else return false;
+        if (s == "Infinity")
+            out = std::numeric_limits<float>::infinity();
+        else if (s == "-Infinity")
+            out = -std::numeric_limits<float>::infinity();
+        else
+            return false;
         return true;
     }
     return false;
@@ -67,12 +71,13 @@ bool ReadTangent(const Json& j, float& out) {
 // The registered component name of a reference field's type, else its C++ name.
 std::string FieldTypeName(const ReferenceType& type) {
     for (const std::string& name : ComponentRegistry::Names())
-        if (const ComponentTypeInfo* info = ComponentRegistry::Find(name); std::strcmp(info->type.name(), type.typeName) == 0)
+        if (const ComponentTypeInfo* info = ComponentRegistry::Find(name);
+            std::strcmp(info->type.name(), type.typeName) == 0)
             return name;
     return DemangledName(type.typeName);
 }
 
-}  // namespace
+} // namespace
 
 std::string KeyStep(std::string_view parentPath, std::string_view key) {
     std::string out(parentPath);
@@ -93,15 +98,22 @@ std::string IndexStep(std::string_view parentPath, std::size_t index) {
 
 std::string Describe(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string: return "the string \"" + j.get<std::string>() + "\"";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + j.dump();
-        case Json::value_t::array: return "an array of " + std::to_string(j.size());
-        case Json::value_t::object: return "an object";
-        default: return "an unsupported value";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return j.get<bool>() ? "true" : "false";
+    case Json::value_t::string:
+        return "the string \"" + j.get<std::string>() + "\"";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return "the number " + j.dump();
+    case Json::value_t::array:
+        return "an array of " + std::to_string(j.size());
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "an unsupported value";
     }
 }
 
@@ -117,7 +129,8 @@ void JsonFieldReader::Begin(const Json& object, const std::string& file, std::st
     _frames.clear();
     _consumed.clear();
     if (!object.is_object())
-        throw AssetError(file, std::string(basePath), "expected an object of fields, got " + Describe(object));
+        throw AssetError(file, std::string(basePath),
+                         "expected an object of fields, got " + Describe(object));
     _frames.push_back(Frame{&object, false, 0, 0, {}});
     for (std::string_view key : reserved)
         if (auto it = object.find(key); it != object.end()) _consumed.push_back(&*it);
@@ -150,22 +163,26 @@ void JsonFieldReader::CheckUnknownKeys(const Frame& frame, std::string_view what
     if (asked == frame.node->size()) return;
     for (auto it = frame.node->begin(); it != frame.node->end(); ++it) {
         const Json* v = &*it;
-        if (std::find(_consumed.begin() + static_cast<std::ptrdiff_t>(frame.consumedStart), _consumed.end(), v) !=
-            _consumed.end())
+        if (std::find(_consumed.begin() + static_cast<std::ptrdiff_t>(frame.consumedStart), _consumed.end(),
+                      v) != _consumed.end())
             continue;
         std::string path = PathOf(Step{});
         throw AssetError(*_file, KeyStep(path, it.key()),
-                         "unknown field '" + it.key() + "' (not a designer field of " + std::string(what) + ")");
+                         "unknown field '" + it.key() + "' (not a designer field of " + std::string(what) +
+                             ")");
     }
 }
 
 std::string JsonFieldReader::PathOf(const Step& leaf) const {
     std::string path(_basePath);
     auto add = [&](const Step& s) {
-        if (s.kind == Step::Key) path = KeyStep(path, s.key);
-        else if (s.kind == Step::Index) path = IndexStep(path, s.index);
+        if (s.kind == Step::Key)
+            path = KeyStep(path, s.key);
+        else if (s.kind == Step::Index)
+            path = IndexStep(path, s.index);
     };
-    for (std::size_t i = 1; i < _frames.size(); ++i) add(_frames[i].step);
+    for (std::size_t i = 1; i < _frames.size(); ++i)
+        add(_frames[i].step);
     add(leaf);
     return path;
 }
@@ -192,8 +209,9 @@ void JsonFieldReader::Value(std::string_view name, int& v) {
     const double d = j->get<double>();
     const bool whole = j->is_number_integer() || std::floor(d) == d;
     if (!whole) Fail(leaf, "expected a whole number, got " + Describe(*j));
-    if (j->is_number_unsigned() ? j->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                                : (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()))
+    if (j->is_number_unsigned()
+            ? j->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+            : (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()))
         Fail(leaf, "expected a whole number in the int range, got " + Describe(*j));
     v = j->is_number_integer() ? static_cast<int>(j->get<std::int64_t>()) : static_cast<int>(d);
 }
@@ -224,7 +242,8 @@ void JsonFieldReader::Value(std::string_view name, std::string& v) {
 
 void JsonFieldReader::ReadNumbers(const Json& j, const Step& leaf, float* out, std::size_t n,
                                   std::string_view expected) const {
-    if (!j.is_array() || j.size() != n) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(j));
+    if (!j.is_array() || j.size() != n)
+        Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(j));
     for (std::size_t i = 0; i < n; ++i) {
         if (!j[i].is_number())
             Fail(leaf, "expected " + std::string(expected) + ", element " + std::to_string(i) + " is " +
@@ -261,15 +280,18 @@ void JsonFieldReader::Value(std::string_view name, Color& v) {
     Step leaf;
     const Json* j = Take(name, leaf);
     if (!j) return;
-    static constexpr std::string_view expected = "a colour [r, g, b, a] (0..1) or \"#RRGGBB\" / \"#RRGGBBAA\"";
+    static constexpr std::string_view expected =
+        "a colour [r, g, b, a] (0..1) or \"#RRGGBB\" / \"#RRGGBBAA\"";
     if (j->is_string()) {
         if (!ParseHexColor(j->get_ref<const std::string&>(), v))
             Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
         return;
     }
     float c[4] = {1, 1, 1, 1};
-    if (j->is_array() && j->size() == 3) ReadNumbers(*j, leaf, c, 3, expected);
-    else ReadNumbers(*j, leaf, c, 4, expected);
+    if (j->is_array() && j->size() == 3)
+        ReadNumbers(*j, leaf, c, 3, expected);
+    else
+        ReadNumbers(*j, leaf, c, 4, expected);
     v = Color(c[0], c[1], c[2], c[3]);
 }
 
@@ -277,10 +299,12 @@ void JsonFieldReader::Value(std::string_view name, AnimationCurve& v) {
     Step leaf;
     const Json* j = Take(name, leaf);
     if (!j) return;
-    static constexpr std::string_view expected = "a curve {\"keys\": [[time, value, inTangent, outTangent], ...]}";
+    static constexpr std::string_view expected =
+        "a curve {\"keys\": [[time, value, inTangent, outTangent], ...]}";
     if (!j->is_object()) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
     for (auto it = j->begin(); it != j->end(); ++it)
-        if (it.key() != "keys") Fail(leaf, "unknown key '" + it.key() + "' in a curve; expected " + std::string(expected));
+        if (it.key() != "keys")
+            Fail(leaf, "unknown key '" + it.key() + "' in a curve; expected " + std::string(expected));
     auto keys = j->find("keys");
     if (keys == j->end() || !keys->is_array()) Fail(leaf, "expected " + std::string(expected));
     std::vector<Keyframe> frames;
@@ -288,7 +312,8 @@ void JsonFieldReader::Value(std::string_view name, AnimationCurve& v) {
         const Json& k = (*keys)[i];
         const std::string where = "key " + std::to_string(i) + " of the curve: ";
         if (!k.is_array() || (k.size() != 2 && k.size() != 4))
-            Fail(leaf, where + "expected [time, value] or [time, value, inTangent, outTangent], got " + Describe(k));
+            Fail(leaf, where + "expected [time, value] or [time, value, inTangent, outTangent], got " +
+                           Describe(k));
         if (!k[0].is_number() || !k[1].is_number()) Fail(leaf, where + "time and value must be numbers");
         Keyframe key{k[0].get<float>(), k[1].get<float>(), 0, 0};
         if (k.size() == 4 && (!ReadTangent(k[2], key.inTangent) || !ReadTangent(k[3], key.outTangent)))
@@ -303,7 +328,8 @@ void JsonFieldReader::Enum(std::string_view name, int& v, std::span<const EnumEn
     const Json* j = Take(name, leaf);
     if (!j) return;
     std::string names;
-    for (const EnumEntry& e : entries) names += (names.empty() ? "" : ", ") + std::string(e.name);
+    for (const EnumEntry& e : entries)
+        names += (names.empty() ? "" : ", ") + std::string(e.name);
     if (!j->is_string()) Fail(leaf, "expected one of the names " + names + ", got " + Describe(*j));
     const auto& text = j->get_ref<const std::string&>();
     for (const EnumEntry& e : entries)
@@ -366,7 +392,8 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     }
     Object* resolved = type.resolve(*go);
     if (componentName.empty()) {
-        if (!resolved) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + fieldType);
+        if (!resolved)
+            Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + fieldType);
         target = resolved->Id();
         return;
     }
@@ -380,7 +407,9 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
         }
     if (!named) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + componentName);
     Object* typed = type.cast(named);
-    if (!typed) Fail(leaf, "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType);
+    if (!typed)
+        Fail(leaf,
+             "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType);
     target = typed->Id();
 }
 
@@ -441,6 +470,8 @@ std::size_t JsonFieldReader::BeginArray(std::string_view name, std::size_t) {
     return j->size();
 }
 
-void JsonFieldReader::EndArray() { _frames.pop_back(); }
+void JsonFieldReader::EndArray() {
+    _frames.pop_back();
+}
 
-}  // namespace engine::assets
+} // namespace engine::assets

@@ -18,8 +18,8 @@ namespace engine::assets {
 // Where reference paths of one asset start.
 struct ReferenceRoots {
     bool isScene = false;
-    GameObject* root = nullptr;       // prefab: "" is this object
-    std::vector<GameObject*> roots;   // scene: the first name picks one of these
+    GameObject* root = nullptr;     // prefab: "" is this object
+    std::vector<GameObject*> roots; // scene: the first name picks one of these
 };
 
 class JsonFieldReader final : public FieldVisitor {
@@ -30,8 +30,9 @@ public:
     // Reads `object` through visit(*this), then fails on keys nobody asked for (except `reserved`).
     // refs is null where references make no sense (data assets). what names the thing for messages.
     template <class F>
-    void Read(const Json& object, const std::string& file, std::string_view basePath, const ReferenceRoots* refs,
-              std::string_view what, std::initializer_list<std::string_view> reserved, F&& visit) {
+    void Read(const Json& object, const std::string& file, std::string_view basePath,
+              const ReferenceRoots* refs, std::string_view what,
+              std::initializer_list<std::string_view> reserved, F&& visit) {
         Begin(object, file, basePath, refs, what, reserved);
         visit(static_cast<FieldVisitor&>(*this));
         Finish();
@@ -50,7 +51,8 @@ public:
     void Value(std::string_view name, AnimationCurve& v) override;
     void Enum(std::string_view name, int& v, std::span<const EnumEntry> entries) override;
     void Reference(std::string_view name, ObjectId& target, const ReferenceType& type) override;
-    void Asset(std::string_view name, std::string& path, std::shared_ptr<void>& asset, const AssetType& type) override;
+    void Asset(std::string_view name, std::string& path, std::shared_ptr<void>& asset,
+               const AssetType& type) override;
     void PrefabAsset(std::string_view name, std::string& path, std::shared_ptr<Prefab>& prefab) override;
     bool BeginRecord(std::string_view name) override;
     void EndRecord() override;
@@ -66,19 +68,21 @@ private:
     struct Frame {
         const Json* node;
         bool isArray;
-        std::size_t next;           // next array element
-        std::size_t consumedStart;  // this frame's share of _consumed
-        Step step;                  // how the parent reached it
+        std::size_t next;          // next array element
+        std::size_t consumedStart; // this frame's share of _consumed
+        Step step;                 // how the parent reached it
     };
 
-    void Begin(const Json& object, const std::string& file, std::string_view basePath, const ReferenceRoots* refs,
-               std::string_view what, std::initializer_list<std::string_view> reserved);
+    void Begin(const Json& object, const std::string& file, std::string_view basePath,
+               const ReferenceRoots* refs, std::string_view what,
+               std::initializer_list<std::string_view> reserved);
     void Finish();
     const Json* Take(std::string_view name, Step& leaf);
     void CheckUnknownKeys(const Frame& frame, std::string_view what) const;
     std::string PathOf(const Step& leaf) const;
     [[noreturn]] void Fail(const Step& leaf, std::string problem) const;
-    void ReadNumbers(const Json& j, const Step& leaf, float* out, std::size_t n, std::string_view expected) const;
+    void ReadNumbers(const Json& j, const Step& leaf, float* out, std::size_t n,
+                     std::string_view expected) const;
     GameObject* ResolvePath(const std::string& path) const;
 
     std::shared_ptr<AssetDatabase::Impl> _db;
@@ -93,4 +97,4 @@ private:
 // Readable C++ type name for messages.
 std::string DemangledName(const char* mangled);
 
-}  // namespace engine::assets
+} // namespace engine::assets

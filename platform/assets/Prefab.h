@@ -9,7 +9,7 @@ namespace engine {
 
 class Prefab {
 public:
-    struct Impl;  // internal (platform/assets)
+    struct Impl; // internal (platform/assets)
 
     explicit Prefab(std::unique_ptr<Impl> impl);
     ~Prefab();
@@ -29,4 +29,4 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
-}  // namespace engine
+} // namespace engine

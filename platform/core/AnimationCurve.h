@@ -23,7 +23,7 @@ public:
 
     // Value at time; 0 for a curve without keys.
     float Evaluate(float time) const;
-    void AddKey(const Keyframe& key);  // keeps keys sorted by time
+    void AddKey(const Keyframe& key); // keeps keys sorted by time
     const std::vector<Keyframe>& Keys() const { return _keys; }
     bool Empty() const { return _keys.empty(); }
 
@@ -31,4 +31,4 @@ private:
     std::vector<Keyframe> _keys;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -11,8 +11,8 @@
 //   an owner's subscriptions. Connect() returns a Connection that unsubscribes when it goes out of
 //   scope (safe if the event is gone first).
 // - Handlers must not destroy the Event they are called from.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -29,13 +29,14 @@ struct EventStateBase {
     virtual ~EventStateBase() = default;
     virtual void Remove(std::uint64_t id) = 0;
 };
-}  // namespace detail
+} // namespace detail
 
 // RAII handle of one subscription; movable, not copyable.
 class Connection {
 public:
     Connection() = default;
-    Connection(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id) : _state(std::move(state)), _id(id) {}
+    Connection(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id)
+        : _state(std::move(state)), _id(id) {}
     Connection(Connection&& o) noexcept : _state(std::move(o._state)), _id(std::exchange(o._id, 0)) {}
     Connection& operator=(Connection&& o) noexcept {
         if (this != &o) {
@@ -60,8 +61,7 @@ private:
     std::uint64_t _id = 0;
 };
 
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
@@ -74,12 +74,12 @@ public:
     // Subscribes a method of owner. Subscribing the same pair twice adds it twice (like multicast
     // delegates); Unsubscribe removes the last one added.
     template <class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void Subscribe(C* owner, M method) {
         Add(owner, KeyOf(method), [owner, method](Args... a) { (owner->*method)(a...); });
     }
     template <class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void Unsubscribe(C* owner, M method) {
         if (_state) _state->RemoveMatching(owner, KeyOf(method));
     }
@@ -110,8 +110,7 @@ public:
 
 private:
     using Key = std::array<std::uint64_t, 2>;
-    template <class M>
-    static Key KeyOf(M method) {
+    template <class M> static Key KeyOf(M method) {
         static_assert(sizeof(M) <= sizeof(Key));
         Key k{};
         std::memcpy(&k, &method, sizeof(M));
@@ -123,11 +122,11 @@ private:
         const void* owner;
         Key key;
         Handler handler;
-        std::uint64_t removedAt = 0;  // raise epoch at removal; 0 = live
+        std::uint64_t removedAt = 0; // raise epoch at removal; 0 = live
     };
 
     struct State final : detail::EventStateBase {
-        std::vector<std::unique_ptr<Entry>> entries;  // stable addresses while raising
+        std::vector<std::unique_ptr<Entry>> entries; // stable addresses while raising
         std::uint64_t nextId = 1;
         std::uint64_t epoch = 1;
         int raising = 0;
@@ -162,7 +161,8 @@ private:
                 if (entries[i]->owner == owner) MarkRemoved(*entries[i]);
         }
         void Clear() {
-            for (std::size_t i = 0; i < entries.size(); ++i) MarkRemoved(*entries[i]);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                MarkRemoved(*entries[i]);
         }
         void Compact() {
             std::erase_if(entries, [](const auto& e) { return e->removedAt != 0; });
@@ -170,7 +170,8 @@ private:
         }
         std::size_t LiveCount() const {
             std::size_t n = 0;
-            for (const auto& e : entries) n += e->removedAt == 0;
+            for (const auto& e : entries)
+                n += e->removedAt == 0;
             return n;
         }
     };
@@ -185,4 +186,4 @@ private:
     std::shared_ptr<State> _state;
 };
 
-}  // namespace engine
+} // namespace engine

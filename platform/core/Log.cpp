@@ -70,19 +70,29 @@ Logger& Get() {
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 namespace Log {
-void Info(std::string_view text) { Get().logger->info("{}", text); }
-void Warning(std::string_view text) { Get().logger->warn("{}", text); }
-void Error(std::string_view text) { Get().logger->error("{}", text); }
+void Info(std::string_view text) {
+    Get().logger->info("{}", text);
+}
+void Warning(std::string_view text) {
+    Get().logger->warn("{}", text);
+}
+void Error(std::string_view text) {
+    Get().logger->error("{}", text);
+}
 void SetConsoleEnabled(bool enabled) {
     Get().console->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
-}  // namespace Log
+} // namespace Log
 
-LogCapture::LogCapture() : _impl(std::make_shared<Impl>()) { Get().capture->Attach(_impl); }
-LogCapture::~LogCapture() { Get().capture->Detach(_impl.get()); }
+LogCapture::LogCapture() : _impl(std::make_shared<Impl>()) {
+    Get().capture->Attach(_impl);
+}
+LogCapture::~LogCapture() {
+    Get().capture->Detach(_impl.get());
+}
 
 std::vector<LogRecord> LogCapture::Records() const {
     std::lock_guard lock(_impl->mutex);
@@ -113,4 +123,4 @@ void LogCapture::Clear() {
     _impl->records.clear();
 }
 
-}  // namespace engine
+} // namespace engine

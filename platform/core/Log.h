@@ -16,7 +16,7 @@ void Warning(std::string_view text);
 void Error(std::string_view text);
 // Silences or restores console output (captures still record). Used by benchmarks and bots.
 void SetConsoleEnabled(bool enabled);
-}  // namespace Log
+} // namespace Log
 
 struct LogRecord {
     LogLevel level;
@@ -39,10 +39,10 @@ public:
     std::size_t Count(LogLevel level) const;
     void Clear();
 
-    struct Impl;  // internal
+    struct Impl; // internal
 
 private:
     std::shared_ptr<Impl> _impl;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -9,7 +9,9 @@ float MoveTowards(float current, float target, float maxDelta) {
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-float Repeat(float t, float length) { return std::clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float Repeat(float t, float length) {
+    return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
 float PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
@@ -22,7 +24,9 @@ float DeltaAngle(float current, float target) {
     return delta;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float MoveTowardsAngle(float current, float target, float maxDelta) {
     float delta = DeltaAngle(current, target);
@@ -38,8 +42,10 @@ float SmoothStep(float from, float to, float t) {
 
 namespace {
 // Taylor approximation of exp(-x) used by the critically damped spring.
-float DampFactor(float x) { return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x); }
-}  // namespace
+float DampFactor(float x) {
+    return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+}
+} // namespace
 
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                  float deltaTime) {
@@ -106,8 +112,12 @@ Vector2 ClampMagnitude(const Vector2& v, float maxLength) {
     return v / std::sqrt(sq) * maxLength;
 }
 
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
-Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * t;
+}
 
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
     const Vector3 d = target - current;
@@ -151,7 +161,9 @@ Vector3 Project(const Vector3& v, const Vector3& onNormal) {
     return onNormal * (Dot(v, onNormal) / sq);
 }
 
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) { return v - Project(v, planeNormal); }
+Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
+    return v - Project(v, planeNormal);
+}
 
 Vector3 Reflect(const Vector3& direction, const Vector3& normal) {
     return direction - 2.0f * Dot(normal, direction) * normal;
@@ -167,7 +179,8 @@ Vector3 RotateTowards(const Vector3& current, const Vector3& target, float maxRa
     const float length = MoveTowards(currentLength, targetLength, maxMagnitudeDelta);
     if (angleRad <= maxRadiansDelta) return Normalized(target) * length;
     Vector3 rotationAxis = Cross(current, target);
-    if (SqrMagnitude(rotationAxis) < 1e-12f) rotationAxis = Cross(current, std::fabs(current.y) < 0.99f ? axis::Up : axis::Right);
+    if (SqrMagnitude(rotationAxis) < 1e-12f)
+        rotationAxis = Cross(current, std::fabs(current.y) < 0.99f ? axis::Up : axis::Right);
     const Quaternion q = glm::angleAxis(maxRadiansDelta, Normalized(rotationAxis));
     return Normalized(q * current) * length;
 }
@@ -195,7 +208,7 @@ float Wrap360(float degrees) {
     if (r >= 360.0f) r -= 360.0f;
     return r;
 }
-}  // namespace
+} // namespace
 
 Vector3 EulerAngles(const Quaternion& qIn) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
@@ -205,7 +218,7 @@ Vector3 EulerAngles(const Quaternion& qIn) {
     if (std::fabs(sinX) < 0.9999f) {
         y = std::atan2(e(0, 2), e(2, 2));
         z = std::atan2(e(1, 0), e(1, 1));
-    } else {  // gimbal lock: fold z into y
+    } else { // gimbal lock: fold z into y
         y = std::atan2(-e(2, 0), e(0, 0));
         z = 0.0f;
     }
@@ -249,13 +262,16 @@ Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
         end = -b;
         cosTheta = -cosTheta;
     }
-    if (cosTheta > 1.0f - 1e-6f) return glm::normalize(Quaternion(glm::mix(a.w, end.w, t), glm::mix(a.x, end.x, t),
-                                                                  glm::mix(a.y, end.y, t), glm::mix(a.z, end.z, t)));
+    if (cosTheta > 1.0f - 1e-6f)
+        return glm::normalize(Quaternion(glm::mix(a.w, end.w, t), glm::mix(a.x, end.x, t),
+                                         glm::mix(a.y, end.y, t), glm::mix(a.z, end.z, t)));
     const float angle = std::acos(cosTheta);
     return glm::normalize((std::sin((1.0f - t) * angle) * a + std::sin(t * angle) * end) / std::sin(angle));
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    return SlerpUnclamped(a, b, Clamp01(t));
+}
 
 Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
     t = Clamp01(t);
@@ -274,8 +290,12 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
     return SlerpUnclamped(from, to, std::min(1.0f, maxDegreesDelta / angle));
 }
 
-Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
-Quaternion NormalizedQ(const Quaternion& q) { return glm::normalize(q); }
+Quaternion Inverse(const Quaternion& q) {
+    return glm::inverse(q);
+}
+Quaternion NormalizedQ(const Quaternion& q) {
+    return glm::normalize(q);
+}
 
 Matrix4x4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
     Matrix4x4 m = glm::mat4_cast(rotation);
@@ -286,12 +306,18 @@ Matrix4x4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3
     return m;
 }
 
-Vector3 MultiplyPoint(const Matrix4x4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
-Vector3 MultiplyVector(const Matrix4x4& m, const Vector3& v) { return Vector3(m * Vector4(v, 0.0f)); }
+Vector3 MultiplyPoint(const Matrix4x4& m, const Vector3& p) {
+    return Vector3(m * Vector4(p, 1.0f));
+}
+Vector3 MultiplyVector(const Matrix4x4& m, const Vector3& v) {
+    return Vector3(m * Vector4(v, 0.0f));
+}
 
 Color LerpUnclamped(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-Color Lerp(const Color& a, const Color& b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+Color Lerp(const Color& a, const Color& b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
-}  // namespace engine
+} // namespace engine

@@ -15,14 +15,14 @@ using Vector2 = glm::vec2;
 using Vector3 = glm::vec3;
 using Vector4 = glm::vec4;
 using Vector2Int = glm::ivec2;
-using Quaternion = glm::quat;  // (w, x, y, z) storage; rotation math is handedness-neutral
-using Matrix4x4 = glm::mat4;   // column-major
+using Quaternion = glm::quat; // (w, x, y, z) storage; rotation math is handedness-neutral
+using Matrix4x4 = glm::mat4;  // column-major
 
 inline constexpr float Pi = 3.14159265358979323846f;
 inline constexpr float Deg2Rad = Pi / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / Pi;
-inline constexpr float Epsilon = 1.17549435e-38f;  // smallest normal float
-inline constexpr float NormalizeEpsilon = 1e-5f;   // vectors at or below this length normalise to zero
+inline constexpr float Epsilon = 1.17549435e-38f; // smallest normal float
+inline constexpr float NormalizeEpsilon = 1e-5f;  // vectors at or below this length normalise to zero
 
 namespace axis {
 inline constexpr Vector3 Zero{0, 0, 0};
@@ -33,16 +33,26 @@ inline constexpr Vector3 Up{0, 1, 0};
 inline constexpr Vector3 Down{0, -1, 0};
 inline constexpr Vector3 Forward{0, 0, 1};
 inline constexpr Vector3 Back{0, 0, -1};
-}  // namespace axis
+} // namespace axis
 
-inline Quaternion QuaternionIdentity() { return Quaternion(1, 0, 0, 0); }
+inline Quaternion QuaternionIdentity() {
+    return Quaternion(1, 0, 0, 0);
+}
 
 // ---- scalars ----
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 // Where v lies between a and b, clamped to 0..1; 0 when a == b.
-inline float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
+inline float InverseLerp(float a, float b, float v) {
+    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
+}
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
 }
@@ -64,13 +74,27 @@ float SmoothDampAngle(float current, float target, float& currentVelocity, float
                       float deltaTime);
 
 // ---- vectors ----
-inline float Magnitude(const Vector3& v) { return std::sqrt(glm::dot(v, v)); }
-inline float SqrMagnitude(const Vector3& v) { return glm::dot(v, v); }
-inline float Magnitude(const Vector2& v) { return std::sqrt(glm::dot(v, v)); }
-inline float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
-inline float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
-inline Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
-inline Vector3 Scale(const Vector3& a, const Vector3& b) { return a * b; }
+inline float Magnitude(const Vector3& v) {
+    return std::sqrt(glm::dot(v, v));
+}
+inline float SqrMagnitude(const Vector3& v) {
+    return glm::dot(v, v);
+}
+inline float Magnitude(const Vector2& v) {
+    return std::sqrt(glm::dot(v, v));
+}
+inline float Distance(const Vector3& a, const Vector3& b) {
+    return Magnitude(a - b);
+}
+inline float Dot(const Vector3& a, const Vector3& b) {
+    return glm::dot(a, b);
+}
+inline Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return glm::cross(a, b);
+}
+inline Vector3 Scale(const Vector3& a, const Vector3& b) {
+    return a * b;
+}
 // Unit vector along v, or zero when |v| <= 1e-5.
 Vector3 Normalized(const Vector3& v);
 Vector2 Normalized(const Vector2& v);
@@ -100,7 +124,9 @@ Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& curre
 // ---- quaternions ----
 // Rotation by Euler angles in degrees, applied z, then x, then y.
 Quaternion Euler(const Vector3& degrees);
-inline Quaternion Euler(float x, float y, float z) { return Euler(Vector3(x, y, z)); }
+inline Quaternion Euler(float x, float y, float z) {
+    return Euler(Vector3(x, y, z));
+}
 // Euler angles in degrees (each in [0, 360)) such that Euler(EulerAngles(q)) == q.
 Vector3 EulerAngles(const Quaternion& q);
 Quaternion AngleAxis(float degrees, const Vector3& axis);
@@ -117,7 +143,9 @@ float Angle(const Quaternion& a, const Quaternion& b);
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta);
 Quaternion Inverse(const Quaternion& q);
 Quaternion NormalizedQ(const Quaternion& q);
-inline Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    return q * v;
+}
 
 // ---- matrices ----
 // Translation * rotation * scale.
@@ -141,4 +169,4 @@ struct Color {
 Color Lerp(const Color& a, const Color& b, float t);
 Color LerpUnclamped(const Color& a, const Color& b, float t);
 
-}  // namespace engine
+} // namespace engine

@@ -16,7 +16,7 @@ public:
     static int Range(int min, int max);
     // Float in [min, max] (both ends included).
     static float Range(float min, float max);
-    static float Value();  // [0, 1]
+    static float Value(); // [0, 1]
     static Vector3 InsideUnitSphere();
     static Vector3 OnUnitSphere();
     static Vector2 InsideUnitCircle();
@@ -29,4 +29,4 @@ private:
 // 2D Perlin noise, values in 0..1 (0.5 at integer lattice points). Pure, thread-safe.
 float PerlinNoise(float x, float y);
 
-}  // namespace engine
+} // namespace engine

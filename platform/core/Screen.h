@@ -20,4 +20,4 @@ private:
     static inline float s_dpi = 160.0f;
 };
 
-}  // namespace engine
+} // namespace engine

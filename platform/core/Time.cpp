@@ -24,8 +24,12 @@ void Time::BeginFrame(float unscaledDelta) {
     ++s.frameCount;
 }
 
-void Time::UseManualRealtime(bool manual) { s.manualRealtime = manual; }
+void Time::UseManualRealtime(bool manual) {
+    s.manualRealtime = manual;
+}
 
-void Time::Reset() { s = State{}; }
+void Time::Reset() {
+    s = State{};
+}
 
-}  // namespace engine
+} // namespace engine

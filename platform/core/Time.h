@@ -18,18 +18,18 @@ struct TimeState {
 class Time {
 public:
     static constexpr float FixedDeltaTime = 0.02f;      // physics step
-    static constexpr float MaximumDeltaTime = 1.0f / 3;  // longest frame the loop simulates
+    static constexpr float MaximumDeltaTime = 1.0f / 3; // longest frame the loop simulates
 
     static float DeltaTime() { return s.inFixedStep ? FixedDeltaTime : s.deltaTime; }
     static float UnscaledDeltaTime() { return s.inFixedStep ? FixedDeltaTime : s.unscaledDeltaTime; }
     static float TimeScale() { return s.timeScale; }
     static void SetTimeScale(float scale) { s.timeScale = scale < 0 ? 0 : scale; }
-    static float Now() { return s.time; }                   // scaled seconds since start
-    static float UnscaledNow() { return s.unscaledTime; }   // unscaled seconds since start
-    static double RealtimeSinceStartup();                   // real clock (manual in headless runs)
+    static float Now() { return s.time; }                 // scaled seconds since start
+    static float UnscaledNow() { return s.unscaledTime; } // unscaled seconds since start
+    static double RealtimeSinceStartup();                 // real clock (manual in headless runs)
     static std::int64_t FrameCount() { return s.frameCount; }
     static bool InFixedStep() { return s.inFixedStep; }
-    static int TargetFrameRate() { return s.targetFrameRate; }  // -1 = platform default
+    static int TargetFrameRate() { return s.targetFrameRate; } // -1 = platform default
     static void SetTargetFrameRate(int fps) { s.targetFrameRate = fps; }
 
     // ---- for the frame loop and tests ----
@@ -39,11 +39,11 @@ public:
     static void SetInFixedStep(bool inStep) { s.inFixedStep = inStep; }
     // Makes RealtimeSinceStartup() follow unscaled frame time (deterministic headless runs).
     static void UseManualRealtime(bool manual);
-    static void Reset();  // back to start-up values (tests)
+    static void Reset(); // back to start-up values (tests)
     static State& Raw() { return s; }
 
 private:
     static inline State s{};
 };
 
-}  // namespace engine
+} // namespace engine

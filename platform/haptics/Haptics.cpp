@@ -10,7 +10,7 @@ namespace {
 
 struct HapticsState {
     bool enabled = true;
-    bool opened = false;  // subsystem initialisation tried
+    bool opened = false; // subsystem initialisation tried
     bool subsystem = false;
     SDL_Haptic* device = nullptr;
     bool rumble = false;
@@ -28,9 +28,10 @@ void Open() {
     if (s.opened) return;
     s.opened = true;
     s.subsystem = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
-    if (!s.subsystem || SDL_NumHaptics() < 1) return;  // no haptics here: pulses are only recorded
+    if (!s.subsystem || SDL_NumHaptics() < 1) return; // no haptics here: pulses are only recorded
     s.device = SDL_HapticOpen(0);
-    s.rumble = s.device && SDL_HapticRumbleSupported(s.device) == SDL_TRUE && SDL_HapticRumbleInit(s.device) == 0;
+    s.rumble =
+        s.device && SDL_HapticRumbleSupported(s.device) == SDL_TRUE && SDL_HapticRumbleInit(s.device) == 0;
 }
 
 // Strength and length of each preset's rumble: impacts from soft-and-long to rigid-and-short,
@@ -40,15 +41,15 @@ struct Pattern {
     int durationMs;
 };
 constexpr Pattern Patterns[] = {
-    {0.35f, 20},   // LightImpact
-    {0.6f, 30},    // MediumImpact
-    {1.0f, 45},    // HeavyImpact
-    {0.45f, 60},   // SoftImpact
-    {0.9f, 15},    // RigidImpact
-    {0.25f, 10},   // Selection
-    {0.6f, 80},    // Success
-    {0.8f, 100},   // Warning
-    {1.0f, 150},   // Failure
+    {0.35f, 20}, // LightImpact
+    {0.6f, 30},  // MediumImpact
+    {1.0f, 45},  // HeavyImpact
+    {0.45f, 60}, // SoftImpact
+    {0.9f, 15},  // RigidImpact
+    {0.25f, 10}, // Selection
+    {0.6f, 80},  // Success
+    {0.8f, 100}, // Warning
+    {1.0f, 150}, // Failure
 };
 
 void Start(const HapticPulse& pulse) {
@@ -59,14 +60,16 @@ void Start(const HapticPulse& pulse) {
     if (s.rumble) SDL_HapticRumblePlay(s.device, pulse.strength, static_cast<Uint32>(pulse.durationMs));
 }
 
-}  // namespace
+} // namespace
 
 void Haptics::SetEnabled(bool enabled) {
     State().enabled = enabled;
     if (!enabled && State().rumble) SDL_HapticRumbleStop(State().device);
 }
 
-bool Haptics::IsEnabled() { return State().enabled; }
+bool Haptics::IsEnabled() {
+    return State().enabled;
+}
 
 void Haptics::Play(HapticPreset preset) {
     if (!State().enabled) return;
@@ -82,7 +85,8 @@ void Haptics::PlayEmphasis(float amplitude, float frequency) {
     frequency = std::clamp(frequency, 0.0f, 1.0f);
     // A sharper pulse is shorter: 60 ms when dull, 20 ms when sharp.
     const int duration = static_cast<int>(60.0f - 40.0f * frequency + 0.5f);
-    Start(HapticPulse{HapticPulse::Kind::Emphasis, HapticPreset::LightImpact, amplitude, frequency, amplitude, duration});
+    Start(HapticPulse{HapticPulse::Kind::Emphasis, HapticPreset::LightImpact, amplitude, frequency, amplitude,
+                      duration});
 }
 
 bool Haptics::HasDevice() {
@@ -90,8 +94,12 @@ bool Haptics::HasDevice() {
     return State().rumble;
 }
 
-std::optional<HapticPulse> Haptics::LastPulse() { return State().last; }
-int Haptics::PulseCount() { return State().count; }
+std::optional<HapticPulse> Haptics::LastPulse() {
+    return State().last;
+}
+int Haptics::PulseCount() {
+    return State().count;
+}
 
 void Haptics::ResetRecord() {
     State().last.reset();
@@ -108,4 +116,4 @@ void Haptics::Shutdown() {
     s.opened = false;
 }
 
-}  // namespace engine
+} // namespace engine

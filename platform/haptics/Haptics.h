@@ -10,10 +10,19 @@
 
 namespace engine {
 
-enum class HapticPreset { LightImpact, MediumImpact, HeavyImpact, SoftImpact, RigidImpact, Selection, Success, Warning, Failure };
+enum class HapticPreset {
+    LightImpact,
+    MediumImpact,
+    HeavyImpact,
+    SoftImpact,
+    RigidImpact,
+    Selection,
+    Success,
+    Warning,
+    Failure
+};
 
-template <>
-struct EnumNames<HapticPreset> {
+template <> struct EnumNames<HapticPreset> {
     static constexpr std::array entries{
         EnumEntry{0, "LightImpact"}, EnumEntry{1, "MediumImpact"}, EnumEntry{2, "HeavyImpact"},
         EnumEntry{3, "SoftImpact"},  EnumEntry{4, "RigidImpact"},  EnumEntry{5, "Selection"},
@@ -23,11 +32,11 @@ struct EnumNames<HapticPreset> {
 struct HapticPulse {
     enum class Kind { Preset, Emphasis };
     Kind kind = Kind::Preset;
-    HapticPreset preset = HapticPreset::LightImpact;  // for presets
-    float amplitude = 0;  // emphasis: intensity 0..1 as asked; presets: their strength
-    float frequency = 0;  // emphasis: sharpness 0..1 as asked; presets: 0
-    float strength = 0;   // rumble strength sent to the device, 0..1
-    int durationMs = 0;   // rumble length sent to the device
+    HapticPreset preset = HapticPreset::LightImpact; // for presets
+    float amplitude = 0; // emphasis: intensity 0..1 as asked; presets: their strength
+    float frequency = 0; // emphasis: sharpness 0..1 as asked; presets: 0
+    float strength = 0;  // rumble strength sent to the device, 0..1
+    int durationMs = 0;  // rumble length sent to the device
 };
 
 class Haptics {
@@ -52,4 +61,4 @@ public:
     static void Shutdown();
 };
 
-}  // namespace engine
+} // namespace engine

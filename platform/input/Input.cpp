@@ -23,7 +23,7 @@ void Input::FeedPointerUp(Vector2 position) {
 void Input::BeginFrame() {
     s.downThisFrame = false;
     s.upThisFrame = false;
-    if (s.deferredUp) {  // a tap that went down and up within one frame ends now
+    if (s.deferredUp) { // a tap that went down and up within one frame ends now
         s.deferredUp = false;
         s.upThisFrame = true;
         s.held = false;
@@ -41,6 +41,8 @@ void Input::BeginFrame() {
     s.hasPendingPosition = false;
 }
 
-void Input::Reset() { s = State{}; }
+void Input::Reset() {
+    s = State{};
+}
 
-}  // namespace engine
+} // namespace engine

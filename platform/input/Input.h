@@ -19,9 +19,9 @@ struct PointerState {
 
 class Input {
 public:
-    static bool PointerDown() { return s.downThisFrame; }  // went down this frame
-    static bool PointerHeld() { return s.held; }           // is down this frame
-    static bool PointerUp() { return s.upThisFrame; }      // went up this frame
+    static bool PointerDown() { return s.downThisFrame; } // went down this frame
+    static bool PointerHeld() { return s.held; }          // is down this frame
+    static bool PointerUp() { return s.upThisFrame; }     // went up this frame
     static Vector2 PointerPosition() { return s.position; }
     // Engine-style names used throughout the game code (button 0 = primary pointer).
     static bool GetMouseButtonDown(int button) { return button == 0 && PointerDown(); }
@@ -43,4 +43,4 @@ private:
     static inline State s{};
 };
 
-}  // namespace engine
+} // namespace engine

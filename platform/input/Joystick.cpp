@@ -70,8 +70,10 @@ void Joystick::Update() {
         _centre = _defaultCentre;
         _centreInitialised = true;
     }
-    if (Input::PointerDown()) OnPointerDown(Input::PointerPosition());
-    else if (Input::PointerHeld()) OnDrag(Input::PointerPosition());
+    if (Input::PointerDown())
+        OnPointerDown(Input::PointerPosition());
+    else if (Input::PointerHeld())
+        OnDrag(Input::PointerPosition());
     if (Input::PointerUp()) OnPointerUp();
 }
 
@@ -87,11 +89,13 @@ void Joystick::VisitFields(FieldVisitor& v) {
     v.Field("Area", _area);
 }
 
-}  // namespace engine
+} // namespace engine
 
 #include "platform/input/Register.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace engine {
-void RegisterInputComponents() { ComponentRegistry::Register<Joystick>("Joystick"); }
-}  // namespace engine
+void RegisterInputComponents() {
+    ComponentRegistry::Register<Joystick>("Joystick");
+}
+} // namespace engine

@@ -10,10 +10,8 @@ namespace engine {
 
 enum class AxisOptions { Both, Horizontal, Vertical };
 
-template <>
-struct EnumNames<AxisOptions> {
-    static constexpr std::array<EnumEntry, 3> entries{
-        {{0, "Both"}, {1, "Horizontal"}, {2, "Vertical"}}};
+template <> struct EnumNames<AxisOptions> {
+    static constexpr std::array<EnumEntry, 3> entries{{{0, "Both"}, {1, "Horizontal"}, {2, "Vertical"}}};
 };
 
 class Joystick : public Component {
@@ -59,7 +57,7 @@ private:
     AxisOptions _axisOptions = AxisOptions::Both;
     bool _snapX = false;
     bool _snapY = false;
-    bool _floating = true;  // the background jumps to where the finger goes down
+    bool _floating = true; // the background jumps to where the finger goes down
     float _backgroundRadius = 90.0f;
     Vector2 _defaultCentre{270.0f, 200.0f};
     // Press area in viewport units (0..1): x, y, width, height.
@@ -72,4 +70,4 @@ private:
     bool _centreInitialised = false;
 };
 
-}  // namespace engine
+} // namespace engine

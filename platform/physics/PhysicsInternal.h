@@ -138,8 +138,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<physics_detail::BodyState>> bodies;
     std::vector<std::unique_ptr<physics_detail::JointState>> joints;
     std::set<physics_detail::PairKey> ignored;
-    std::set<physics_detail::PairKey> touching;                  // solid contacts after the last step
-    std::set<physics_detail::PairKey> overlapping;               // trigger pairs after the last step
+    std::set<physics_detail::PairKey> touching;    // solid contacts after the last step
+    std::set<physics_detail::PairKey> overlapping; // trigger pairs after the last step
     // Per job thread, for ray traversal; one cache line each so threads never share one.
     struct alignas(64) TraversalStack {
         btAlignedObjectArray<const btDbvtNode*> nodes;

@@ -87,7 +87,8 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
     gCompoundChildShapePairCallback = &ChildShapesMayCollide;
     gCompoundCompoundChildShapePairCallback = &ChildShapesMayCollide;
     stacks.resize(static_cast<std::size_t>(MaxJobThreads()) + 1);
-    for (auto& st : stacks) st.nodes.reserve(256);
+    for (auto& st : stacks)
+        st.nodes.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {

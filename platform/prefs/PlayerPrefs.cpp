@@ -35,10 +35,12 @@ struct Entry {
     Kind kind = Kind::String;
     std::int32_t i = 0;
     float f = 0;
-    std::string bytes;  // text, or nonce + ciphertext of an encrypted entry
+    std::string bytes; // text, or nonce + ciphertext of an encrypted entry
 };
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // Makes a new or renamed entry of the folder survive a power loss.
 void SyncFolder(const fs::path& folder) {
@@ -61,12 +63,14 @@ public:
     explicit operator bool() const { return _db != nullptr; }
     int Open(const fs::path& file) {
         Close();
-        const int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc =
+            sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (_db) sqlite3_extended_result_codes(_db, 1);
         return rc;
     }
     void Close() {
-        for (sqlite3_stmt*& s : _statements) sqlite3_finalize(s);
+        for (sqlite3_stmt*& s : _statements)
+            sqlite3_finalize(s);
         _statements.clear();
         if (_db) sqlite3_close_v2(_db);
         _db = nullptr;
@@ -74,7 +78,8 @@ public:
     // Prepared statements live until Close().
     sqlite3_stmt* Prepare(const char* sql) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return nullptr;
+        if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            return nullptr;
         _statements.push_back(s);
         return s;
     }
@@ -124,14 +129,16 @@ OpenResult Failure(int rc, const Database& db, const char* what) {
 
 struct KeyHolder {
     std::mutex mutex;
-    unsigned char* key = nullptr;  // sodium_malloc'd: locked, guarded, wiped when freed
+    unsigned char* key = nullptr; // sodium_malloc'd: locked, guarded, wiped when freed
 };
 KeyHolder& Keys() {
     static KeyHolder holder;
     return holder;
 }
 
-bool EnsureSodium() { return sodium_init() >= 0; }
+bool EnsureSodium() {
+    return sodium_init() >= 0;
+}
 
 // ---- the store ----
 
@@ -140,8 +147,8 @@ struct Store {
     Database db;
     fs::path file;
     std::map<std::string, Entry, std::less<>> entries;
-    std::set<std::string, std::less<>> dirty;  // keys changed (set or deleted) since the last Save
-    bool clearAll = false;                     // DeleteAll since the last Save
+    std::set<std::string, std::less<>> dirty; // keys changed (set or deleted) since the last Save
+    bool clearAll = false;                    // DeleteAll since the last Save
     bool warnedMemoryOnly = false;
     bool shuttingDown = false;
     sqlite3_stmt* upsert = nullptr;
@@ -150,12 +157,12 @@ struct Store {
     ~Store() {
         std::lock_guard lock(mutex);
         shuttingDown = true;
-        CloseLocked();  // the normal end of the process writes what is pending
+        CloseLocked(); // the normal end of the process writes what is pending
     }
 
     void Report(const std::string& text) {
         if (shuttingDown) {
-            std::fputs((text + "\n").c_str(), stderr);  // the log may be gone at exit
+            std::fputs((text + "\n").c_str(), stderr); // the log may be gone at exit
         } else {
             Log::Error(text);
         }
@@ -190,8 +197,12 @@ struct Store {
 
     OpenResult CreateSchema() {
         const std::string sql = "BEGIN IMMEDIATE;"
-                                "PRAGMA application_id=" + std::to_string(ApplicationId) + ";"
-                                "PRAGMA user_version=" + std::to_string(SchemaVersion) + ";"
+                                "PRAGMA application_id=" +
+                                std::to_string(ApplicationId) +
+                                ";"
+                                "PRAGMA user_version=" +
+                                std::to_string(SchemaVersion) +
+                                ";"
                                 "CREATE TABLE player_prefs (key TEXT PRIMARY KEY NOT NULL, "
                                 "type INTEGER NOT NULL, value BLOB);"
                                 "COMMIT;";
@@ -209,23 +220,27 @@ struct Store {
         int rc = db.QueryText("PRAGMA quick_check", text);
         if (rc != SQLITE_OK) return Failure(rc, db, "cannot be read");
         if (text != "ok") return {OpenOutcome::Damaged, "the integrity check reports: " + text};
-        if ((rc = db.QueryText("PRAGMA application_id", text)) != SQLITE_OK) return Failure(rc, db, "cannot be read");
+        if ((rc = db.QueryText("PRAGMA application_id", text)) != SQLITE_OK)
+            return Failure(rc, db, "cannot be read");
         const long appId = std::strtol(text.c_str(), nullptr, 10);
         if ((rc = db.QueryText("SELECT count(*) FROM sqlite_schema", text)) != SQLITE_OK)
             return Failure(rc, db, "cannot be read");
         const bool empty = text == "0";
         if (appId != ApplicationId && !(empty && appId == 0))
-            return {OpenOutcome::Damaged, "it is another program's database (application id " +
-                                              std::to_string(appId) + ")"};
+            return {OpenOutcome::Damaged,
+                    "it is another program's database (application id " + std::to_string(appId) + ")"};
         if (empty) return CreateSchema();
-        if ((rc = db.QueryText("PRAGMA user_version", text)) != SQLITE_OK) return Failure(rc, db, "cannot be read");
+        if ((rc = db.QueryText("PRAGMA user_version", text)) != SQLITE_OK)
+            return Failure(rc, db, "cannot be read");
         if (text != std::to_string(SchemaVersion))
             return {OpenOutcome::Damaged, "its schema version " + text + " is not supported"};
-        rc = db.QueryText("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('player_prefs') "
-                          "ORDER BY cid)",
-                          text);
+        rc = db.QueryText(
+            "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('player_prefs') "
+            "ORDER BY cid)",
+            text);
         if (rc != SQLITE_OK) return Failure(rc, db, "cannot be read");
-        if (text != "key,type,value") return {OpenOutcome::Damaged, "its table of entries is missing or malformed"};
+        if (text != "key,type,value")
+            return {OpenOutcome::Damaged, "its table of entries is missing or malformed"};
         return {OpenOutcome::Ok, {}};
     }
 
@@ -238,25 +253,25 @@ struct Store {
         Entry e;
         bool ok = true;
         switch (type) {
-            case static_cast<int>(Kind::String):
-            case static_cast<int>(Kind::Encrypted): {
-                ok = type == 0 ? storage == SQLITE_TEXT : storage == SQLITE_BLOB;
-                const auto* v = static_cast<const char*>(sqlite3_column_blob(s, 2));
-                e.bytes.assign(v ? v : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
-                break;
-            }
-            case static_cast<int>(Kind::Int): {
-                const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-                ok = storage == SQLITE_INTEGER && v >= INT32_MIN && v <= INT32_MAX;
-                e.i = static_cast<std::int32_t>(v);
-                break;
-            }
-            case static_cast<int>(Kind::Float):
-                ok = storage == SQLITE_FLOAT;
-                e.f = static_cast<float>(sqlite3_column_double(s, 2));
-                break;
-            default:
-                ok = false;
+        case static_cast<int>(Kind::String):
+        case static_cast<int>(Kind::Encrypted): {
+            ok = type == 0 ? storage == SQLITE_TEXT : storage == SQLITE_BLOB;
+            const auto* v = static_cast<const char*>(sqlite3_column_blob(s, 2));
+            e.bytes.assign(v ? v : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
+            break;
+        }
+        case static_cast<int>(Kind::Int): {
+            const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+            ok = storage == SQLITE_INTEGER && v >= INT32_MIN && v <= INT32_MAX;
+            e.i = static_cast<std::int32_t>(v);
+            break;
+        }
+        case static_cast<int>(Kind::Float):
+            ok = storage == SQLITE_FLOAT;
+            e.f = static_cast<float>(sqlite3_column_double(s, 2));
+            break;
+        default:
+            ok = false;
         }
         e.kind = static_cast<Kind>(type);
         if (!ok) {
@@ -289,9 +304,12 @@ struct Store {
         OpenResult r = CheckSchema();
         if (r.outcome != OpenOutcome::Ok) return r;
         std::string mode;
-        if ((rc = db.QueryText("PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return Failure(rc, db, "cannot be set up");
-        if (mode != "wal") Log::Warning("PlayerPrefs: " + Quote(file) + " cannot use a write-ahead log; using " + mode);
-        if ((rc = db.Exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return Failure(rc, db, "cannot be set up");
+        if ((rc = db.QueryText("PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
+            return Failure(rc, db, "cannot be set up");
+        if (mode != "wal")
+            Log::Warning("PlayerPrefs: " + Quote(file) + " cannot use a write-ahead log; using " + mode);
+        if ((rc = db.Exec("PRAGMA synchronous=FULL")) != SQLITE_OK)
+            return Failure(rc, db, "cannot be set up");
         r = LoadEntries();
         if (r.outcome != OpenOutcome::Ok) return r;
         upsert = db.Prepare("INSERT INTO player_prefs (key, type, value) VALUES (?1, ?2, ?3) "
@@ -345,7 +363,8 @@ struct Store {
         fs::create_directories(folder, ec);
         file = folder / PlayerPrefs::FileName;
         if (ec) return Unusable("the data folder " + Quote(folder) + " cannot be created: " + ec.message());
-        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) return Unusable(Quote(file) + " is not a file");
+        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+            return Unusable(Quote(file) + " is not a file");
         OpenResult r = TryOpen();
         if (r.outcome == OpenOutcome::Damaged) {
             CloseDatabase();
@@ -356,7 +375,8 @@ struct Store {
                 return Unusable("the store file " + Quote(file) + " is damaged (" + r.reason +
                                 ") and cannot be moved aside: " + error);
             Report("PlayerPrefs: the store file " + Quote(file) + " is not a valid preferences database (" +
-                   r.reason + "); it was moved to " + Quote(*moved) + " and the game starts with an empty store");
+                   r.reason + "); it was moved to " + Quote(*moved) +
+                   " and the game starts with an empty store");
             r = TryOpen();
         }
         if (r.outcome != OpenOutcome::Ok) return Unusable("the store file " + Quote(file) + " " + r.reason);
@@ -390,14 +410,18 @@ struct Store {
         if (e) {
             sqlite3_bind_int(s, 2, static_cast<int>(e->kind));
             switch (e->kind) {
-                case Kind::String:
-                    sqlite3_bind_text(s, 3, e->bytes.data(), static_cast<int>(e->bytes.size()), SQLITE_STATIC);
-                    break;
-                case Kind::Encrypted:
-                    sqlite3_bind_blob(s, 3, e->bytes.data(), static_cast<int>(e->bytes.size()), SQLITE_STATIC);
-                    break;
-                case Kind::Int: sqlite3_bind_int(s, 3, e->i); break;
-                case Kind::Float: sqlite3_bind_double(s, 3, e->f); break;
+            case Kind::String:
+                sqlite3_bind_text(s, 3, e->bytes.data(), static_cast<int>(e->bytes.size()), SQLITE_STATIC);
+                break;
+            case Kind::Encrypted:
+                sqlite3_bind_blob(s, 3, e->bytes.data(), static_cast<int>(e->bytes.size()), SQLITE_STATIC);
+                break;
+            case Kind::Int:
+                sqlite3_bind_int(s, 3, e->i);
+                break;
+            case Kind::Float:
+                sqlite3_bind_double(s, 3, e->f);
+                break;
             }
         }
         const int rc = sqlite3_step(s);
@@ -424,7 +448,8 @@ struct Store {
         if (WritePending() != SQLITE_OK) {
             const std::string message = db.Message();
             db.Exec("ROLLBACK");
-            Report("PlayerPrefs: writing " + Quote(file) + " failed: " + message + "; the changes stay pending");
+            Report("PlayerPrefs: writing " + Quote(file) + " failed: " + message +
+                   "; the changes stay pending");
             return false;
         }
         dirty.clear();
@@ -445,9 +470,10 @@ constexpr std::size_t TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == PrefsEncryption::KeySize);
 
 [[noreturn]] void ThrowNoKey() {
-    throw PrefsError(std::string("PlayerPrefs: no encryption key is configured (set the environment variable ") +
-                     PrefsEncryption::EnvironmentVariable + " or put " + PrefsEncryption::KeyFileName +
-                     " in the data folder), so encrypted entries cannot be used");
+    throw PrefsError(
+        std::string("PlayerPrefs: no encryption key is configured (set the environment variable ") +
+        PrefsEncryption::EnvironmentVariable + " or put " + PrefsEncryption::KeyFileName +
+        " in the data folder), so encrypted entries cannot be used");
 }
 
 // The entry's key is authenticated with it, so an entry copied under another key does not read.
@@ -477,18 +503,20 @@ std::string Decrypt(std::string_view key, const std::string& sealed) {
     std::string out(sealed.size() - NonceSize - TagSize, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
     unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(out.data()), &length, nullptr, nonce + NonceSize,
-            sealed.size() - NonceSize, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nonce,
-            holder.key) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(out.data()), &length,
+                                                   nullptr, nonce + NonceSize, sealed.size() - NonceSize,
+                                                   reinterpret_cast<const unsigned char*>(key.data()),
+                                                   key.size(), nonce, holder.key) != 0)
         throw fail();
     return out;
 }
 
 // Parses 64 hexadecimal digits (surrounding blanks allowed) into out.
 bool ParseHexKey(std::string_view text, std::span<std::uint8_t, PrefsEncryption::KeySize> out) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
     if (text.size() != 2 * PrefsEncryption::KeySize) return false;
     std::size_t length = 0;
     const char* end = nullptr;
@@ -496,7 +524,7 @@ bool ParseHexKey(std::string_view text, std::span<std::uint8_t, PrefsEncryption:
            length == out.size() && end == text.data() + text.size();
 }
 
-}  // namespace
+} // namespace
 
 // ---- PlayerPrefs ----
 
@@ -634,7 +662,7 @@ void PrefsEncryption::SetCustomKey(std::span<const std::uint8_t, KeySize> key) {
 void PrefsEncryption::ClearKey() {
     auto& holder = Keys();
     std::lock_guard lock(holder.mutex);
-    if (holder.key) sodium_free(holder.key);  // wipes before freeing
+    if (holder.key) sodium_free(holder.key); // wipes before freeing
     holder.key = nullptr;
 }
 
@@ -667,6 +695,8 @@ bool PrefsEncryption::ReadConfiguredKey(const fs::path& dataFolder, std::span<st
     return true;
 }
 
-void PrefsEncryption::Wipe(std::span<std::uint8_t> bytes) { sodium_memzero(bytes.data(), bytes.size()); }
+void PrefsEncryption::Wipe(std::span<std::uint8_t> bytes) {
+    sodium_memzero(bytes.data(), bytes.size());
+}
 
-}  // namespace engine
+} // namespace engine

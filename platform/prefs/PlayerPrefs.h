@@ -104,4 +104,4 @@ public:
     static void Wipe(std::span<std::uint8_t> bytes);
 };
 
-}  // namespace engine
+} // namespace engine

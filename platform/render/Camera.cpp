@@ -15,14 +15,18 @@ std::vector<Camera*>& EnabledCameras() {
     static std::vector<Camera*> cameras;
     return cameras;
 }
-}  // namespace
+} // namespace
 
 void Camera::OnEnable() {
     auto& cameras = EnabledCameras();
     if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) cameras.push_back(this);
 }
-void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
-Camera::~Camera() { std::erase(EnabledCameras(), this); }
+void Camera::OnDisable() {
+    std::erase(EnabledCameras(), this);
+}
+Camera::~Camera() {
+    std::erase(EnabledCameras(), this);
+}
 
 std::vector<Camera*> Camera::AllCameras(const Scene& scene) {
     std::vector<Camera*> out;
@@ -90,12 +94,13 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
 }
 
 Vector3 Camera::ScreenToViewportPoint(const Vector3& screen) const {
-    return {screen.x / static_cast<float>(Screen::Width()), screen.y / static_cast<float>(Screen::Height()), screen.z};
+    return {screen.x / static_cast<float>(Screen::Width()), screen.y / static_cast<float>(Screen::Height()),
+            screen.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(const Vector3& viewport) const {
-    return {viewport.x * static_cast<float>(Screen::Width()), viewport.y * static_cast<float>(Screen::Height()),
-            viewport.z};
+    return {viewport.x * static_cast<float>(Screen::Width()),
+            viewport.y * static_cast<float>(Screen::Height()), viewport.z};
 }
 
 Ray Camera::ScreenPointToRay(const Vector3& screen) const {
@@ -113,4 +118,4 @@ void Camera::VisitFields(FieldVisitor& v) {
     SetClipPlanes(_nearClipPlane, _farClipPlane);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -16,7 +16,7 @@ class Scene;
 
 struct Ray {
     Vector3 origin{0};
-    Vector3 direction{0, 0, 1};  // unit length
+    Vector3 direction{0, 0, 1}; // unit length
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
@@ -27,12 +27,12 @@ public:
     static Camera* Main(const Scene& scene);
     static Camera* Main();
 
-    float FieldOfView() const { return _fieldOfView; }  // vertical, degrees
+    float FieldOfView() const { return _fieldOfView; } // vertical, degrees
     void SetFieldOfView(float degrees) { _fieldOfView = std::clamp(degrees, 1.0f, 179.0f); }
     float NearClipPlane() const { return _nearClipPlane; }
     float FarClipPlane() const { return _farClipPlane; }
     void SetClipPlanes(float nearPlane, float farPlane);
-    float Aspect() const;  // Screen width / height
+    float Aspect() const; // Screen width / height
     Color BackgroundColor() const { return _backgroundColor; }
     void SetBackgroundColor(const Color& c) { _backgroundColor = c; }
 
@@ -68,4 +68,4 @@ private:
     Color _backgroundColor{0.55f, 0.78f, 0.95f, 1.0f};
 };
 
-}  // namespace engine
+} // namespace engine

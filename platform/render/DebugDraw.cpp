@@ -21,14 +21,19 @@ std::pair<std::string, bool>& Entry(std::string_view category) {
     cats.emplace_back(std::string(category), false);
     return cats.back();
 }
-}  // namespace
+} // namespace
 
-bool IsOn(std::string_view category) { return Entry(category).second; }
-void SetOn(std::string_view category, bool on) { Entry(category).second = on; }
+bool IsOn(std::string_view category) {
+    return Entry(category).second;
+}
+void SetOn(std::string_view category, bool on) {
+    Entry(category).second = on;
+}
 
 std::vector<std::string> Categories() {
     std::vector<std::string> out;
-    for (const auto& c : S().categories) out.push_back(c.first);
+    for (const auto& c : S().categories)
+        out.push_back(c.first);
     return out;
 }
 
@@ -40,9 +45,13 @@ void Line(const Vector3& from, const Vector3& to, const Color& color) {
 void WireBox(const Vector3& center, const Vector3& size, const Quaternion& rotation, const Color& color) {
     Vector3 c[8];
     for (int i = 0; i < 8; ++i)
-        c[i] = center + rotation * (Vector3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f) * size);
-    const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& e : edges) Line(c[e[0]], c[e[1]], color);
+        c[i] = center +
+               rotation *
+                   (Vector3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f) * size);
+    const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& e : edges)
+        Line(c[e[0]], c[e[1]], color);
 }
 
 void WireCircle(const Vector3& center, float radius, const Color& color, int segments) {
@@ -66,6 +75,8 @@ void WireSphere(const Vector3& center, float radius, const Color& color) {
     }
 }
 
-std::vector<Segment> TakeLines() { return std::exchange(S().lines, {}); }
+std::vector<Segment> TakeLines() {
+    return std::exchange(S().lines, {});
+}
 
-}  // namespace engine::DebugDraw
+} // namespace engine::DebugDraw

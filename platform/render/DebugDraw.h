@@ -22,7 +22,7 @@ std::vector<std::string> Categories();
 
 void Line(const Vector3& from, const Vector3& to, const Color& color);
 void WireBox(const Vector3& center, const Vector3& size, const Quaternion& rotation, const Color& color);
-void WireCircle(const Vector3& center, float radius, const Color& color, int segments = 24);  // on xz
+void WireCircle(const Vector3& center, float radius, const Color& color, int segments = 24); // on xz
 void WireSphere(const Vector3& center, float radius, const Color& color);
 
 struct Segment {
@@ -31,6 +31,6 @@ struct Segment {
 };
 // Lines added since the last call; clears them.
 std::vector<Segment> TakeLines();
-}  // namespace DebugDraw
+} // namespace DebugDraw
 
-}  // namespace engine
+} // namespace engine

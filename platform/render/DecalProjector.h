@@ -19,7 +19,7 @@ public:
     float FarClipPlane() const { return _farClipPlane; }
     void SetClipPlanes(float nearPlane, float farPlane);
 
-    Material& GetMaterial();  // own copy on first use (like Renderer::GetMaterial)
+    Material& GetMaterial(); // own copy on first use (like Renderer::GetMaterial)
     std::shared_ptr<const Material> DrawMaterial() const;
     void SetSharedMaterial(std::shared_ptr<Material> m) { _material = std::move(m); }
 
@@ -41,4 +41,4 @@ private:
     Color _color{0.62f, 0.02f, 0.05f, 0.95f};
 };
 
-}  // namespace engine
+} // namespace engine

@@ -39,7 +39,9 @@ Material& DecalProjector::GetMaterial() {
 }
 
 std::shared_ptr<const Material> DecalProjector::DrawMaterial() const {
-    if (!_material) _material = _materialAsset ? _materialAsset.asset : std::make_shared<Material>(_color, ShaderKind::Unlit);
+    if (!_material)
+        _material =
+            _materialAsset ? _materialAsset.asset : std::make_shared<Material>(_color, ShaderKind::Unlit);
     return _material;
 }
 
@@ -48,8 +50,9 @@ Matrix4x4 DecalProjector::WorldToBoxMatrix() const {
     const float halfX = std::max(1e-4f, _orthographicSize * _aspectRatio);
     const float depth = _farClipPlane - _nearClipPlane;
     const Matrix4x4 toLocal = glm::inverse(TRS(transform().Position(), transform().Rotation(), Vector3(1)));
-    const Matrix4x4 toBox = glm::scale(Matrix4x4(1), Vector3(0.5f / halfX, 0.5f / halfY, 1.0f / depth)) *
-                            glm::translate(Matrix4x4(1), Vector3(0, 0, -(_nearClipPlane + _farClipPlane) * 0.5f));
+    const Matrix4x4 toBox =
+        glm::scale(Matrix4x4(1), Vector3(0.5f / halfX, 0.5f / halfY, 1.0f / depth)) *
+        glm::translate(Matrix4x4(1), Vector3(0, 0, -(_nearClipPlane + _farClipPlane) * 0.5f));
     return toBox * toLocal;
 }
 
@@ -73,11 +76,14 @@ std::shared_ptr<Material> TrailRenderer::MakeDefaultMaterial() const {
     return m;
 }
 
-void TrailRenderer::OnEnable() { DropOld(); }
+void TrailRenderer::OnEnable() {
+    DropOld();
+}
 
 void TrailRenderer::DropOld() {
     const float now = engine::Time::Now();
-    while (!_points.empty() && now - _points.front().time > _time) _points.pop_front();
+    while (!_points.empty() && now - _points.front().time > _time)
+        _points.pop_front();
 }
 
 void TrailRenderer::LateUpdate() {
@@ -93,7 +99,8 @@ void TrailRenderer::LateUpdate() {
 Aabb TrailRenderer::WorldBounds() const {
     if (_points.empty()) return Renderer::WorldBounds();
     Aabb box{_points.front().position, Vector3(0)};
-    for (const Point& p : _points) box.Encapsulate(p.position);
+    for (const Point& p : _points)
+        box.Encapsulate(p.position);
     box.extents += Vector3(std::max(_startWidth, _endWidth) * 0.5f);
     return box;
 }
@@ -106,7 +113,8 @@ std::shared_ptr<const Mesh> TrailRenderer::DrawMesh(const Camera& camera, Matrix
     }
     // The live head of the trail is the object itself, so the ribbon never lags a frame behind.
     std::vector<Vector3> path;
-    for (const Point& p : _points) path.push_back(p.position);
+    for (const Point& p : _points)
+        path.push_back(p.position);
     if (Distance(path.back(), transform().Position()) > 1e-4f) path.push_back(transform().Position());
     const Vector3 eye = camera.transform().Position();
     const std::size_t n = path.size();
@@ -117,7 +125,8 @@ std::shared_ptr<const Mesh> TrailRenderer::DrawMesh(const Camera& camera, Matrix
         const Vector3 tangent = Normalized(path[std::min(i + 1, n - 1)] - path[i == 0 ? 0 : i - 1]);
         Vector3 side = Normalized(Cross(tangent, eye - path[i]));
         if (SqrMagnitude(side) < 0.5f) side = axis::Right;
-        const float t = n > 1 ? static_cast<float>(n - 1 - i) / static_cast<float>(n - 1) : 0.0f;  // 0 = newest
+        const float t =
+            n > 1 ? static_cast<float>(n - 1 - i) / static_cast<float>(n - 1) : 0.0f; // 0 = newest
         const float w = LerpUnclamped(_startWidth, _endWidth, t) * 0.5f;
         const Color c = LerpUnclamped(_startColor, _endColor, t);
         vertices.push_back(path[i] - side * w);
@@ -163,4 +172,4 @@ void WorldText::VisitFields(FieldVisitor& v) {
     v.Field("_outlineColor", _outline);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -12,11 +12,11 @@ bool AabbInFrustum(const Matrix4x4& m, const Aabb& box) {
     for (const Vector4& p : planes) {
         const Vector3 n(p);
         // Distance of the box's most positive corner along the plane normal.
-        const float reach = std::fabs(n.x) * box.extents.x + std::fabs(n.y) * box.extents.y +
-                            std::fabs(n.z) * box.extents.z;
+        const float reach =
+            std::fabs(n.x) * box.extents.x + std::fabs(n.y) * box.extents.y + std::fabs(n.z) * box.extents.z;
         if (glm::dot(n, box.center) + p.w + reach < 0) return false;
     }
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -9,4 +9,4 @@ namespace engine {
 // Conservative: a box near a frustum corner may count as inside.
 bool AabbInFrustum(const Matrix4x4& viewProjection, const Aabb& box);
 
-}  // namespace engine
+} // namespace engine

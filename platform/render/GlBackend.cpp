@@ -198,8 +198,8 @@ class GlBackend final : public RenderBackend {
 public:
     bool Init(std::string& error) {
         if (epoxy_gl_version() < 33) {
-            error = "OpenGL 3.3 is required, the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                    std::to_string(epoxy_gl_version() % 10);
+            error = "OpenGL 3.3 is required, the context offers " + std::to_string(epoxy_gl_version() / 10) +
+                    "." + std::to_string(epoxy_gl_version() % 10);
             return false;
         }
         _program = Link(VertexShader, FragmentShader, error);
@@ -215,8 +215,10 @@ public:
     }
 
     ~GlBackend() override {
-        for (auto& [id, m] : _meshes) Release(m);
-        for (auto& [id, t] : _textures) glDeleteTextures(1, &t.id);
+        for (auto& [id, m] : _meshes)
+            Release(m);
+        for (auto& [id, t] : _textures)
+            glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &_shadowTex);
         glDeleteFramebuffers(1, &_shadowFbo);
         glDeleteTextures(1, &_decalTex);
@@ -249,10 +251,12 @@ public:
         glUseProgram(_program);
         SetFrameUniforms(frame, lightViewProj, shadows);
         glDisable(GL_BLEND);
-        for (const DrawItem& item : frame.opaque) Draw(item, false);
+        for (const DrawItem& item : frame.opaque)
+            Draw(item, false);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        for (const DrawItem& item : frame.transparent) Draw(item, true);
+        for (const DrawItem& item : frame.transparent)
+            Draw(item, true);
         DrawLines(frame);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -281,11 +285,13 @@ public:
 
 private:
     void CacheUniforms() {
-        const char* names[] = {"uModel",         "uViewProj",      "uLightViewProj", "uMode",          "uColor",
-                               "uEmission",      "uUseTex",        "uTex",           "uArc",           "uCameraPos",
-                               "uLightDir",      "uLightColor",    "uAmbient",       "uShadows",       "uShadowStrength",
-                               "uShadowMap",     "uReceiveShadows", "uReceiveDecals", "uDecalCount",    "uDecals"};
-        for (const char* n : names) _u[n] = glGetUniformLocation(_program, n);
+        const char* names[] = {
+            "uModel",     "uViewProj",       "uLightViewProj", "uMode",       "uColor",
+            "uEmission",  "uUseTex",         "uTex",           "uArc",        "uCameraPos",
+            "uLightDir",  "uLightColor",     "uAmbient",       "uShadows",    "uShadowStrength",
+            "uShadowMap", "uReceiveShadows", "uReceiveDecals", "uDecalCount", "uDecals"};
+        for (const char* n : names)
+            _u[n] = glGetUniformLocation(_program, n);
         _depthModel = glGetUniformLocation(_depthProgram, "uModel");
         _depthLightViewProj = glGetUniformLocation(_depthProgram, "uLightViewProj");
     }
@@ -294,8 +300,8 @@ private:
     void CreateShadowMap() {
         glGenTextures(1, &_shadowTex);
         glBindTexture(GL_TEXTURE_2D, _shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowMapSize, ShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowMapSize, ShadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -357,7 +363,8 @@ private:
         glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
         glUniform3fv(U("uCameraPos"), 1, glm::value_ptr(frame.cameraPosition));
         const LightData& l = frame.light;
-        const Vector3 lightColor = l.present ? Vector3(l.color.r, l.color.g, l.color.b) * l.intensity : Vector3(0);
+        const Vector3 lightColor =
+            l.present ? Vector3(l.color.r, l.color.g, l.color.b) * l.intensity : Vector3(0);
         glUniform3fv(U("uLightDir"), 1, glm::value_ptr(l.direction));
         glUniform3fv(U("uLightColor"), 1, glm::value_ptr(lightColor));
         glUniform3f(U("uAmbient"), l.ambient.r, l.ambient.g, l.ambient.b);
@@ -379,12 +386,13 @@ private:
             const DecalItem& d = frame.decals[static_cast<std::size_t>(i)];
             float* row = data.data() + static_cast<std::size_t>(i * DecalTexels * 4);
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 4; ++c) row[r * 4 + c] = d.worldToBox[c][r];
+                for (int c = 0; c < 4; ++c)
+                    row[r * 4 + c] = d.worldToBox[c][r];
             row[12] = d.color.r;
             row[13] = d.color.g;
             row[14] = d.color.b;
             row[15] = d.color.a;
-            row[16] = static_cast<float>(i) * 2.399f + 0.7f;  // golden-angle spread of splat shapes
+            row[16] = static_cast<float>(i) * 2.399f + 0.7f; // golden-angle spread of splat shapes
         }
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, _decalTex);
@@ -401,10 +409,18 @@ private:
         const Color e = mat.EffectiveEmission();
         int mode = 0;
         switch (mat.Shader()) {
-            case ShaderKind::Lit: mode = 0; break;
-            case ShaderKind::Unlit: mode = 1; break;
-            case ShaderKind::Particle: mode = 2; break;
-            case ShaderKind::RadialArc: mode = 3; break;
+        case ShaderKind::Lit:
+            mode = 0;
+            break;
+        case ShaderKind::Unlit:
+            mode = 1;
+            break;
+        case ShaderKind::Particle:
+            mode = 2;
+            break;
+        case ShaderKind::RadialArc:
+            mode = 3;
+            break;
         }
         const Texture* tex = item.texture ? item.texture.get() : mat.GetTexture().get();
         glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
@@ -417,8 +433,10 @@ private:
         glUniform1i(U("uUseTex"), tex ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, tex ? UploadTexture(*tex) : _whiteTex);
         if (transparent) {
-            if (mat.IsAdditive()) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            if (mat.IsAdditive())
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         }
         glBindVertexArray(m->vao);
         glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -433,7 +451,8 @@ private:
                 v.insert(v.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a, 0, 0});
         glBindVertexArray(_lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, _lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                     GL_STREAM_DRAW);
         SetLayout();
         const Matrix4x4 identity(1);
         glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
@@ -442,7 +461,7 @@ private:
         glUniform3f(U("uEmission"), 0, 0, 0);
         glUniform1i(U("uUseTex"), 0);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);  // debug lines show through walls on purpose
+        glDisable(GL_DEPTH_TEST); // debug lines show through walls on purpose
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(frame.lines.size() * 2));
         glEnable(GL_DEPTH_TEST);
     }
@@ -490,9 +509,11 @@ private:
         const GLenum usage = mesh.IsDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), usage);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     usage);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(int)), tris.data(), usage);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(int)), tris.data(),
+                     usage);
         SetLayout();
         m.indexCount = static_cast<GLsizei>(tris.size());
         return &m;
@@ -554,7 +575,7 @@ private:
     std::int64_t _frame = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<RenderBackend> CreateGlBackend(std::string& error) {
     auto backend = std::make_unique<GlBackend>();
@@ -562,4 +583,4 @@ std::unique_ptr<RenderBackend> CreateGlBackend(std::string& error) {
     return backend;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -13,9 +13,9 @@ public:
     void SetIntensity(float v) { _intensity = std::max(0.0f, v); }
     bool Shadows() const { return _shadows; }
     void SetShadows(bool on) { _shadows = on; }
-    float ShadowStrength() const { return _shadowStrength; }  // 0..1, darkening in full shadow
+    float ShadowStrength() const { return _shadowStrength; } // 0..1, darkening in full shadow
     void SetShadowStrength(float s) { _shadowStrength = Clamp01(s); }
-    Color Ambient() const { return _ambient; }  // added to every lit surface
+    Color Ambient() const { return _ambient; } // added to every lit surface
     void SetAmbient(const Color& c) { _ambient = c; }
 
     // Designer fields: "_color", "_intensity", "_shadows", "_shadowStrength", "_ambient".
@@ -29,4 +29,4 @@ private:
     Color _ambient{0.55f, 0.57f, 0.62f, 1};
 };
 
-}  // namespace engine
+} // namespace engine

@@ -24,8 +24,10 @@ std::shared_ptr<Texture> Generate(int size, const std::function<float(float, flo
     return std::make_shared<Texture>(size, size, std::move(px));
 }
 
-float Edge(float distanceInside, float softness) { return std::clamp(distanceInside / softness, 0.0f, 1.0f); }
-}  // namespace
+float Edge(float distanceInside, float softness) {
+    return std::clamp(distanceInside / softness, 0.0f, 1.0f);
+}
+} // namespace
 
 Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
     : _width(width), _height(height), _rgba(std::move(rgba)), _uid(g_nextTextureId++) {
@@ -63,9 +65,12 @@ std::shared_ptr<Texture> Texture::Builtin(std::string_view name) {
 }
 
 void Material::SetColor(std::string_view name, const Color& c) {
-    if (name == "_Color") _color = c;
-    else if (auto it = _colors.find(name); it != _colors.end()) it->second = c;
-    else _colors.emplace(std::string(name), c);
+    if (name == "_Color")
+        _color = c;
+    else if (auto it = _colors.find(name); it != _colors.end())
+        it->second = c;
+    else
+        _colors.emplace(std::string(name), c);
 }
 
 Color Material::GetColor(std::string_view name) const {
@@ -75,8 +80,10 @@ Color Material::GetColor(std::string_view name) const {
 }
 
 void Material::SetFloat(std::string_view name, float value) {
-    if (auto it = _floats.find(name); it != _floats.end()) it->second = value;
-    else _floats.emplace(std::string(name), value);
+    if (auto it = _floats.find(name); it != _floats.end())
+        it->second = value;
+    else
+        _floats.emplace(std::string(name), value);
 }
 
 float Material::GetFloat(std::string_view name) const {
@@ -112,9 +119,11 @@ void Material::VisitFields(FieldVisitor& v) {
                        "' in a material (known: White, Circle, Ring, Splat, RoundedRect)");
     }
     std::vector<NamedFloat> floats;
-    for (const auto& [name, value] : _floats) floats.push_back({name, value});
+    for (const auto& [name, value] : _floats)
+        floats.push_back({name, value});
     v.Field("_floats", floats);
-    for (const auto& f : floats) SetFloat(f.name, f.value);
+    for (const auto& f : floats)
+        SetFloat(f.name, f.value);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -41,14 +41,13 @@ private:
 
 // Which program draws the material.
 enum class ShaderKind {
-    Lit,        // flat-shaded, directional light + ambient, shadows, decals
-    Unlit,      // colour (x texture) only
-    Particle,   // unlit, vertex colours, no shadows
-    RadialArc,  // unlit ring whose missing angle is "_Arc2" degrees (from the top, clockwise)
+    Lit,       // flat-shaded, directional light + ambient, shadows, decals
+    Unlit,     // colour (x texture) only
+    Particle,  // unlit, vertex colours, no shadows
+    RadialArc, // unlit ring whose missing angle is "_Arc2" degrees (from the top, clockwise)
 };
 
-template <>
-struct EnumNames<ShaderKind> {
+template <> struct EnumNames<ShaderKind> {
     static constexpr std::array<EnumEntry, 4> entries{
         {{0, "Lit"}, {1, "Unlit"}, {2, "Particle"}, {3, "RadialArc"}}};
 };
@@ -70,7 +69,7 @@ public:
     // The named colour, or black when never set ("_Color" is the main colour).
     Color GetColor(std::string_view name) const;
     void SetFloat(std::string_view name, float value);
-    float GetFloat(std::string_view name) const;  // 0 when never set
+    float GetFloat(std::string_view name) const; // 0 when never set
     bool HasProperty(std::string_view name) const;
 
     // ---- keywords ----
@@ -116,4 +115,4 @@ private:
     std::string _textureName;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -10,8 +10,9 @@ namespace engine {
 Aabb Aabb::Transformed(const Matrix4x4& m) const {
     Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
-        const Vector3 corner = center + Vector3((i & 1) ? extents.x : -extents.x, (i & 2) ? extents.y : -extents.y,
-                                                (i & 4) ? extents.z : -extents.z);
+        const Vector3 corner =
+            center + Vector3((i & 1) ? extents.x : -extents.x, (i & 2) ? extents.y : -extents.y,
+                             (i & 4) ? extents.z : -extents.z);
         const Vector3 p = MultiplyPoint(m, corner);
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
@@ -51,12 +52,12 @@ std::shared_ptr<Mesh> MakeCube() {
     Builder b;
     // Each face has its own four corners so uv and flat shading stay per face.
     const std::array<std::array<Vector3, 3>, 6> faces{{
-        {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}},   // front (-z): normal, right, up
-        {{{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}},   // back
-        {{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},    // right
-        {{{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},  // left
-        {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}},    // top
-        {{{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}},  // bottom
+        {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}},  // front (-z): normal, right, up
+        {{{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}},  // back
+        {{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},   // right
+        {{{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, // left
+        {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}},   // top
+        {{{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}}, // bottom
     }};
     for (const auto& f : faces) {
         const Vector3 c = f[0] * 0.5f, r = f[1] * 0.5f, u = f[2] * 0.5f;
@@ -68,7 +69,8 @@ std::shared_ptr<Mesh> MakeCube() {
 }
 
 // Surface of revolution about y: profile points (radius, y) from bottom to top.
-std::shared_ptr<Mesh> MakeLathe(const char* name, const std::vector<Vector2>& profile, int segments, bool capEnds) {
+std::shared_ptr<Mesh> MakeLathe(const char* name, const std::vector<Vector2>& profile, int segments,
+                                bool capEnds) {
     Builder b;
     const int rings = static_cast<int>(profile.size());
     for (int r = 0; r < rings; ++r)
@@ -95,14 +97,15 @@ std::shared_ptr<Mesh> MakeLathe(const char* name, const std::vector<Vector2>& pr
     return b.Finish(name);
 }
 
-std::shared_ptr<Mesh> MakeSphereLike(const char* name, float radius, float halfCylinder, int segments, int rings) {
+std::shared_ptr<Mesh> MakeSphereLike(const char* name, float radius, float halfCylinder, int segments,
+                                     int rings) {
     std::vector<Vector2> profile;
     const int half = rings / 2;
-    for (int i = 0; i <= half; ++i) {  // lower hemisphere
+    for (int i = 0; i <= half; ++i) { // lower hemisphere
         const float a = -Pi / 2 + (Pi / 2) * static_cast<float>(i) / static_cast<float>(half);
         profile.push_back({radius * std::cos(a), radius * std::sin(a) - halfCylinder});
     }
-    for (int i = halfCylinder > 0 ? 0 : 1; i <= half; ++i) {  // upper hemisphere
+    for (int i = halfCylinder > 0 ? 0 : 1; i <= half; ++i) { // upper hemisphere
         const float a = (Pi / 2) * static_cast<float>(i) / static_cast<float>(half);
         profile.push_back({radius * std::cos(a), radius * std::sin(a) + halfCylinder});
     }
@@ -126,16 +129,22 @@ std::shared_ptr<Mesh> MakePlane(const char* name, float size, bool xz) {
 
 std::shared_ptr<Mesh> Make(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::Cube: return MakeCube();
-        case PrimitiveType::Sphere: return MakeSphereLike("Sphere", 0.5f, 0.0f, 16, 10);
-        case PrimitiveType::Capsule: return MakeSphereLike("Capsule", 0.5f, 0.5f, 16, 8);
-        case PrimitiveType::Cylinder: return MakeLathe("Cylinder", {{0.5f, -1.0f}, {0.5f, 1.0f}}, 16, true);
-        case PrimitiveType::Plane: return MakePlane("Plane", 10.0f, true);
-        case PrimitiveType::Quad: return MakePlane("Quad", 1.0f, false);
+    case PrimitiveType::Cube:
+        return MakeCube();
+    case PrimitiveType::Sphere:
+        return MakeSphereLike("Sphere", 0.5f, 0.0f, 16, 10);
+    case PrimitiveType::Capsule:
+        return MakeSphereLike("Capsule", 0.5f, 0.5f, 16, 8);
+    case PrimitiveType::Cylinder:
+        return MakeLathe("Cylinder", {{0.5f, -1.0f}, {0.5f, 1.0f}}, 16, true);
+    case PrimitiveType::Plane:
+        return MakePlane("Plane", 10.0f, true);
+    case PrimitiveType::Quad:
+        return MakePlane("Quad", 1.0f, false);
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 Mesh::Mesh() : _uid(g_nextMeshId++) {}
 Mesh::Mesh(std::string name) : _name(std::move(name)), _uid(g_nextMeshId++) {}
@@ -208,11 +217,12 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
 
 std::shared_ptr<Mesh> Mesh::PrimitiveByName(std::string_view name) {
     static const std::pair<const char*, PrimitiveType> names[] = {
-        {"Cube", PrimitiveType::Cube},         {"Sphere", PrimitiveType::Sphere}, {"Capsule", PrimitiveType::Capsule},
-        {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},   {"Quad", PrimitiveType::Quad}};
+        {"Cube", PrimitiveType::Cube},       {"Sphere", PrimitiveType::Sphere},
+        {"Capsule", PrimitiveType::Capsule}, {"Cylinder", PrimitiveType::Cylinder},
+        {"Plane", PrimitiveType::Plane},     {"Quad", PrimitiveType::Quad}};
     for (const auto& [n, t] : names)
         if (name == n) return Primitive(t);
     return nullptr;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -6,9 +6,9 @@
 // Units: world units in the mesh's local space. Triangles are index triples into the vertices.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -21,7 +21,9 @@ struct Aabb {
     Vector3 extents{0};
     Vector3 Min() const { return center - extents; }
     Vector3 Max() const { return center + extents; }
-    static Aabb FromMinMax(const Vector3& min, const Vector3& max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+    static Aabb FromMinMax(const Vector3& min, const Vector3& max) {
+        return {(min + max) * 0.5f, (max - min) * 0.5f};
+    }
     // Box around this one after applying `m` (all eight corners).
     Aabb Transformed(const Matrix4x4& m) const;
     void Encapsulate(const Vector3& p);
@@ -87,4 +89,4 @@ private:
     std::uint64_t _version = 1;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -21,9 +21,7 @@ inline constexpr Color Blood{0.62f, 0.02f, 0.05f, 0.95f};
 inline constexpr Color SightCalm{1, 1, 1, 0.35f};
 inline constexpr Color SightAlert{1, 0.15f, 0.1f, 0.45f};
 // Ground colours a run may pick from.
-inline constexpr std::array<Color, 4> Grounds{{{0.79f, 0.72f, 0.61f, 1},
-                                               {0.65f, 0.78f, 0.63f, 1},
-                                               {0.72f, 0.77f, 0.85f, 1},
-                                               {0.85f, 0.72f, 0.69f, 1}}};
+inline constexpr std::array<Color, 4> Grounds{
+    {{0.79f, 0.72f, 0.61f, 1}, {0.65f, 0.78f, 0.63f, 1}, {0.72f, 0.77f, 0.85f, 1}, {0.85f, 0.72f, 0.69f, 1}}};
 
-}  // namespace engine::palette
+} // namespace engine::palette

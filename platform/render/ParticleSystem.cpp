@@ -28,64 +28,68 @@ void ParticleSettings::VisitFields(FieldVisitor& v) {
 ParticleSettings ParticleSystem::PresetSettings(ParticlePreset preset) {
     ParticleSettings s;
     switch (preset) {
-        case ParticlePreset::None: break;
-        case ParticlePreset::Confetti:
-            s.duration = 0.2f;
-            s.lifetime = {2.0f, 3.0f};
-            s.speed = {7.0f, 11.0f};
-            s.size = {0.15f, 0.25f};
-            s.endSize = 1.0f;
-            s.gravity = 0.6f;
-            s.drag = 1.2f;
-            s.bursts = {{0.0f, 70}};
-            s.shape = EmitShape::Cone;
-            s.coneAngle = 30.0f;
-            s.colors = {{1.0f, 0.25f, 0.35f}, {1.0f, 0.8f, 0.1f}, {0.2f, 0.75f, 1.0f}, {0.4f, 0.9f, 0.3f},
-                        {0.85f, 0.4f, 1.0f}};
-            s.endColor = {1, 1, 1, 0.6f};
-            s.spin = 540.0f;
-            break;
-        case ParticlePreset::MuzzleFlash:
-            s.duration = 0.05f;
-            s.lifetime = {0.06f, 0.1f};
-            s.speed = {1.5f, 3.0f};
-            s.size = {0.35f, 0.55f};
-            s.endSize = 0.4f;
-            s.bursts = {{0.0f, 6}};
-            s.shape = EmitShape::Cone;
-            s.coneAngle = 12.0f;
-            s.radius = 0.02f;
-            s.colors = {{1.0f, 0.95f, 0.55f}, {1.0f, 0.7f, 0.2f}};
-            s.endColor = {1, 0.5f, 0.1f, 0};
-            break;
-        case ParticlePreset::Explosion:
-            s.duration = 0.1f;
-            s.lifetime = {0.4f, 0.8f};
-            s.speed = {3.0f, 7.0f};
-            s.size = {0.4f, 0.9f};
-            s.endSize = 0.2f;
-            s.drag = 3.0f;
-            s.bursts = {{0.0f, 40}};
-            s.shape = EmitShape::Sphere;
-            s.radius = 0.3f;
-            s.colors = {{1.0f, 0.75f, 0.2f}, {1.0f, 0.45f, 0.1f}, {0.9f, 0.2f, 0.1f}};
-            s.endColor = {0.35f, 0.3f, 0.3f, 0};
-            break;
-        case ParticlePreset::Tears:
-            s.duration = 1.0f;
-            s.looping = true;
-            s.lifetime = {0.6f, 0.8f};
-            s.speed = {1.0f, 1.6f};
-            s.size = {0.08f, 0.12f};
-            s.endSize = 0.8f;
-            s.gravity = 0.8f;
-            s.rate = 8.0f;
-            s.shape = EmitShape::Cone;
-            s.coneAngle = 25.0f;
-            s.radius = 0.03f;
-            s.colors = {{0.55f, 0.8f, 1.0f, 0.95f}};
-            s.endColor = {1, 1, 1, 0.3f};
-            break;
+    case ParticlePreset::None:
+        break;
+    case ParticlePreset::Confetti:
+        s.duration = 0.2f;
+        s.lifetime = {2.0f, 3.0f};
+        s.speed = {7.0f, 11.0f};
+        s.size = {0.15f, 0.25f};
+        s.endSize = 1.0f;
+        s.gravity = 0.6f;
+        s.drag = 1.2f;
+        s.bursts = {{0.0f, 70}};
+        s.shape = EmitShape::Cone;
+        s.coneAngle = 30.0f;
+        s.colors = {{1.0f, 0.25f, 0.35f},
+                    {1.0f, 0.8f, 0.1f},
+                    {0.2f, 0.75f, 1.0f},
+                    {0.4f, 0.9f, 0.3f},
+                    {0.85f, 0.4f, 1.0f}};
+        s.endColor = {1, 1, 1, 0.6f};
+        s.spin = 540.0f;
+        break;
+    case ParticlePreset::MuzzleFlash:
+        s.duration = 0.05f;
+        s.lifetime = {0.06f, 0.1f};
+        s.speed = {1.5f, 3.0f};
+        s.size = {0.35f, 0.55f};
+        s.endSize = 0.4f;
+        s.bursts = {{0.0f, 6}};
+        s.shape = EmitShape::Cone;
+        s.coneAngle = 12.0f;
+        s.radius = 0.02f;
+        s.colors = {{1.0f, 0.95f, 0.55f}, {1.0f, 0.7f, 0.2f}};
+        s.endColor = {1, 0.5f, 0.1f, 0};
+        break;
+    case ParticlePreset::Explosion:
+        s.duration = 0.1f;
+        s.lifetime = {0.4f, 0.8f};
+        s.speed = {3.0f, 7.0f};
+        s.size = {0.4f, 0.9f};
+        s.endSize = 0.2f;
+        s.drag = 3.0f;
+        s.bursts = {{0.0f, 40}};
+        s.shape = EmitShape::Sphere;
+        s.radius = 0.3f;
+        s.colors = {{1.0f, 0.75f, 0.2f}, {1.0f, 0.45f, 0.1f}, {0.9f, 0.2f, 0.1f}};
+        s.endColor = {0.35f, 0.3f, 0.3f, 0};
+        break;
+    case ParticlePreset::Tears:
+        s.duration = 1.0f;
+        s.looping = true;
+        s.lifetime = {0.6f, 0.8f};
+        s.speed = {1.0f, 1.6f};
+        s.size = {0.08f, 0.12f};
+        s.endSize = 0.8f;
+        s.gravity = 0.8f;
+        s.rate = 8.0f;
+        s.shape = EmitShape::Cone;
+        s.coneAngle = 25.0f;
+        s.radius = 0.03f;
+        s.colors = {{0.55f, 0.8f, 1.0f, 0.95f}};
+        s.endColor = {1, 1, 1, 0.3f};
+        break;
     }
     return s;
 }
@@ -93,7 +97,8 @@ ParticleSettings ParticleSystem::PresetSettings(ParticlePreset preset) {
 void ParticleSystem::ApplyPreset(ParticlePreset preset) {
     _preset = preset;
     _settings = PresetSettings(preset);
-    if (preset == ParticlePreset::MuzzleFlash || preset == ParticlePreset::Explosion) GetMaterial().SetAdditive(true);
+    if (preset == ParticlePreset::MuzzleFlash || preset == ParticlePreset::Explosion)
+        GetMaterial().SetAdditive(true);
 }
 
 std::shared_ptr<Material> ParticleSystem::MakeDefaultMaterial() const {
@@ -142,16 +147,18 @@ void ParticleSystem::EmitOne() {
     p.rotation = RandomRange(0, 360);
     p.spin = _settings.spin * (RandomRange(0, 1) < 0.5f ? -1.0f : 1.0f) * RandomRange(0.5f, 1.0f);
     const auto& colors = _settings.colors;
-    p.color = colors.empty() ? Color::White()
-                             : colors[std::min(colors.size() - 1,
-                                               static_cast<std::size_t>(RandomRange(0, 1) * static_cast<float>(colors.size())))];
+    p.color =
+        colors.empty()
+            ? Color::White()
+            : colors[std::min(colors.size() - 1, static_cast<std::size_t>(
+                                                     RandomRange(0, 1) * static_cast<float>(colors.size())))];
     _particles.push_back(p);
 }
 
-template <class F>
-void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& fn) {
+template <class F> void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& fn) {
     if (!withChildren) return fn(*this);
-    for (ParticleSystem* ps : gameObject().GetComponentsInChildren<ParticleSystem>(true)) fn(*ps);
+    for (ParticleSystem* ps : gameObject().GetComponentsInChildren<ParticleSystem>(true))
+        fn(*ps);
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -175,7 +182,8 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::Emit(int count) {
-    for (int i = 0; i < count; ++i) EmitOne();
+    for (int i = 0; i < count; ++i)
+        EmitOne();
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -197,7 +205,8 @@ void ParticleSystem::Update() {
     _playTime += dt;
     if (_emitting) {
         const auto& bursts = _settings.bursts;
-        while (_nextBurst < bursts.size() && bursts[_nextBurst].time <= _playTime) Emit(bursts[_nextBurst++].count);
+        while (_nextBurst < bursts.size() && bursts[_nextBurst].time <= _playTime)
+            Emit(bursts[_nextBurst++].count);
         _rateAccumulator += _settings.rate * dt;
         while (_rateAccumulator >= 1) {
             EmitOne();
@@ -217,7 +226,8 @@ void ParticleSystem::Update() {
 
 Aabb ParticleSystem::WorldBounds() const {
     Aabb box{transform().Position(), Vector3(_settings.radius)};
-    for (const Particle& p : _particles) box.Encapsulate(p.position);
+    for (const Particle& p : _particles)
+        box.Encapsulate(p.position);
     box.extents += Vector3(_settings.size.y);
     return box;
 }
@@ -240,8 +250,9 @@ std::shared_ptr<const Mesh> ParticleSystem::DrawMesh(const Camera& camera, Matri
         const float c = std::cos(p.rotation * Deg2Rad) * half, s = std::sin(p.rotation * Deg2Rad) * half;
         const Vector3 ax = right * c + up * s, ay = up * c - right * s;
         const Color start = p.color, end = p.color;
-        Color col = LerpUnclamped(start, Color(end.r * _settings.endColor.r, end.g * _settings.endColor.g,
-                                               end.b * _settings.endColor.b, end.a * _settings.endColor.a),
+        Color col = LerpUnclamped(start,
+                                  Color(end.r * _settings.endColor.r, end.g * _settings.endColor.g,
+                                        end.b * _settings.endColor.b, end.a * _settings.endColor.a),
                                   t);
         const int base = static_cast<int>(vertices.size());
         vertices.insert(vertices.end(), {p.position - ax - ay, p.position - ax + ay, p.position + ax + ay,
@@ -270,4 +281,4 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
     _seed = static_cast<std::uint32_t>(seed);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -12,20 +12,18 @@
 namespace engine {
 
 enum class ParticlePreset { None, Confetti, MuzzleFlash, Explosion, Tears };
-enum class EmitShape { Sphere, Cone };  // cone opens around the object's +z
+enum class EmitShape { Sphere, Cone }; // cone opens around the object's +z
 
-template <>
-struct EnumNames<ParticlePreset> {
+template <> struct EnumNames<ParticlePreset> {
     static constexpr std::array<EnumEntry, 5> entries{
         {{0, "None"}, {1, "Confetti"}, {2, "MuzzleFlash"}, {3, "Explosion"}, {4, "Tears"}}};
 };
-template <>
-struct EnumNames<EmitShape> {
+template <> struct EnumNames<EmitShape> {
     static constexpr std::array<EnumEntry, 2> entries{{{0, "Sphere"}, {1, "Cone"}}};
 };
 
 struct ParticleBurst {
-    float time = 0;  // seconds after Play
+    float time = 0; // seconds after Play
     int count = 10;
     void VisitFields(FieldVisitor& v) {
         v.Field("time", time);
@@ -35,22 +33,22 @@ struct ParticleBurst {
 
 // Tuning of one effect (all ranges are min..max, drawn uniformly per particle).
 struct ParticleSettings {
-    float duration = 1.0f;  // seconds of emission per cycle
+    float duration = 1.0f; // seconds of emission per cycle
     bool looping = false;
-    Vector2 lifetime{0.5f, 1.0f};  // seconds
-    Vector2 speed{1.0f, 3.0f};     // world units per second
-    Vector2 size{0.2f, 0.4f};      // world units
-    float endSize = 0.3f;          // size factor at the end of life
-    float gravity = 0.0f;          // x 9.81 downwards
-    float drag = 0.0f;             // velocity damping per second
-    float rate = 0.0f;             // particles per second while emitting
+    Vector2 lifetime{0.5f, 1.0f}; // seconds
+    Vector2 speed{1.0f, 3.0f};    // world units per second
+    Vector2 size{0.2f, 0.4f};     // world units
+    float endSize = 0.3f;         // size factor at the end of life
+    float gravity = 0.0f;         // x 9.81 downwards
+    float drag = 0.0f;            // velocity damping per second
+    float rate = 0.0f;            // particles per second while emitting
     std::vector<ParticleBurst> bursts;
     EmitShape shape = EmitShape::Sphere;
-    float coneAngle = 25.0f;  // degrees, half-angle
-    float radius = 0.1f;      // emission volume radius
-    std::vector<Color> colors{Color::White()};  // one picked per particle
-    Color endColor{1, 1, 1, 0};  // colour multiplier at the end of life
-    float spin = 0.0f;           // degrees per second, random sign
+    float coneAngle = 25.0f;                   // degrees, half-angle
+    float radius = 0.1f;                       // emission volume radius
+    std::vector<Color> colors{Color::White()}; // one picked per particle
+    Color endColor{1, 1, 1, 0};                // colour multiplier at the end of life
+    float spin = 0.0f;                         // degrees per second, random sign
     int maxParticles = 300;
     void VisitFields(FieldVisitor& v);
 };
@@ -96,8 +94,7 @@ private:
         float age, lifetime, size, rotation, spin;
         Color color;
     };
-    template <class F>
-    void ForSelfAndChildren(bool withChildren, F&& fn);
+    template <class F> void ForSelfAndChildren(bool withChildren, F&& fn);
     float RandomRange(float a, float b);
     Vector3 RandomDirection();
     void EmitOne();
@@ -117,4 +114,4 @@ private:
     std::shared_ptr<Mesh> _quads;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -25,4 +25,4 @@ void RegisterRenderComponents() {
     ComponentRegistry::Register<PrimitiveRig>("PrimitiveRig");
 }
 
-}  // namespace engine
+} // namespace engine

@@ -15,18 +15,18 @@ namespace engine {
 struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     std::shared_ptr<const Material> material;
-    std::shared_ptr<const Texture> texture;  // overrides the material's texture (sprites)
+    std::shared_ptr<const Texture> texture; // overrides the material's texture (sprites)
     Matrix4x4 model{1};
     Color tint{1, 1, 1, 1};
     int sortingOrder = 0;
-    float viewDepth = 0;  // distance of the bounds centre along the camera's forward
+    float viewDepth = 0; // distance of the bounds centre along the camera's forward
     bool castShadows = true, receiveShadows = true, receiveDecals = true;
 };
 
 struct DecalItem {
-    Matrix4x4 worldToBox{1};  // world -> unit box (-0.5..0.5)
+    Matrix4x4 worldToBox{1}; // world -> unit box (-0.5..0.5)
     Color color{1, 1, 1, 1};
-    std::shared_ptr<const Texture> texture;  // null = the built-in splat
+    std::shared_ptr<const Texture> texture; // null = the built-in splat
 };
 
 struct LineItem {
@@ -36,7 +36,7 @@ struct LineItem {
 
 struct LightData {
     bool present = false;
-    Vector3 direction{0, -1, 0};  // the way light travels, unit length
+    Vector3 direction{0, -1, 0}; // the way light travels, unit length
     Color color{1, 1, 1, 1};
     float intensity = 0;
     bool shadows = false;
@@ -45,16 +45,16 @@ struct LightData {
 };
 
 struct FrameData {
-    int width = 0, height = 0;  // pixels
+    int width = 0, height = 0; // pixels
     bool hasCamera = false;
     Color clearColor{0, 0, 0, 1};
     Matrix4x4 view{1}, projection{1};
     Vector3 cameraPosition{0}, cameraForward{0, 0, 1};
     LightData light;
-    Vector3 shadowFocus{0};  // centre of the shadowed area (ground point ahead of the camera)
+    Vector3 shadowFocus{0}; // centre of the shadowed area (ground point ahead of the camera)
     float shadowRadius = 30;
     std::vector<DrawItem> opaque;
-    std::vector<DrawItem> transparent;  // already sorted: drawing order
+    std::vector<DrawItem> transparent; // already sorted: drawing order
     std::vector<DecalItem> decals;
     std::vector<LineItem> lines;
 };
@@ -78,4 +78,4 @@ std::unique_ptr<RenderBackend> CreateNullBackend();
 // with `error` set.
 std::unique_ptr<RenderBackend> CreateGlBackend(std::string& error);
 
-}  // namespace engine
+} // namespace engine

@@ -44,12 +44,15 @@ Vector3 ShadowFocus(const Camera& camera, float& radius) {
     radius = std::clamp(distance * 1.3f, 15.0f, 70.0f);
     return eye + fwd * distance;
 }
-}  // namespace
+} // namespace
 
-std::unique_ptr<RenderBackend> CreateNullBackend() { return std::make_unique<NullBackend>(); }
+std::unique_ptr<RenderBackend> CreateNullBackend() {
+    return std::make_unique<NullBackend>();
+}
 
 RenderSystem::RenderSystem(Scene& scene) : _scene(scene), _backend(CreateNullBackend()) {
-    _hook = _scene.AddHook(FramePhase::Render, [this] { Render(); }, 0);
+    _hook = _scene.AddHook(
+        FramePhase::Render, [this] { Render(); }, 0);
 }
 
 RenderSystem::~RenderSystem() = default;
@@ -60,14 +63,17 @@ RenderSystem& RenderSystem::Install(Scene& scene, std::unique_ptr<RenderBackend>
     return system;
 }
 
-RenderSystem& RenderSystem::InstallNull(Scene& scene) { return Install(scene, CreateNullBackend()); }
+RenderSystem& RenderSystem::InstallNull(Scene& scene) {
+    return Install(scene, CreateNullBackend());
+}
 
 FrameData RenderSystem::BuildFrame(Camera* camera) {
     FrameData frame;
     frame.width = Screen::Width();
     frame.height = Screen::Height();
     _stats = {};
-    for (const auto& s : DebugDraw::TakeLines()) frame.lines.push_back({s.from, s.to, s.color});
+    for (const auto& s : DebugDraw::TakeLines())
+        frame.lines.push_back({s.from, s.to, s.color});
     if (!camera) return frame;
     frame.hasCamera = true;
     frame.clearColor = camera->BackgroundColor();
@@ -84,7 +90,8 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
         const Aabb bounds = r->WorldBounds();
         const bool inView = AabbInFrustum(viewProjection, bounds);
         // Shadow casters just outside the view still throw shadows into it.
-        if (!inView && !(r->CastShadows() && Distance(bounds.center, frame.shadowFocus) < frame.shadowRadius)) {
+        if (!inView &&
+            !(r->CastShadows() && Distance(bounds.center, frame.shadowFocus) < frame.shadowRadius)) {
             ++_stats.culled;
             continue;
         }
@@ -107,10 +114,11 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
             frame.opaque.push_back(std::move(item));
         }
     }
-    std::stable_sort(frame.transparent.begin(), frame.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-        return a.viewDepth > b.viewDepth;
-    });
+    std::stable_sort(frame.transparent.begin(), frame.transparent.end(),
+                     [](const DrawItem& a, const DrawItem& b) {
+                         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+                         return a.viewDepth > b.viewDepth;
+                     });
 
     for (DecalProjector* d : _scene.FindObjectsOfType<DecalProjector>()) {
         if (!d->Enabled() || d->OrthographicSize() <= 0) continue;
@@ -136,4 +144,4 @@ void RenderSystem::Render() {
     ++_frames;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -38,4 +38,4 @@ private:
     std::int64_t _frames = 0;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -38,7 +38,9 @@ std::shared_ptr<const Material> Renderer::DrawMaterial() const {
     return _material;
 }
 
-Aabb Renderer::WorldBounds() const { return {transform().Position(), Vector3(0)}; }
+Aabb Renderer::WorldBounds() const {
+    return {transform().Position(), Vector3(0)};
+}
 
 bool Renderer::IsVisibleFrom(const Camera& camera) const {
     return AabbInFrustum(camera.ViewProjectionMatrix(), WorldBounds());
@@ -51,7 +53,9 @@ bool Renderer::IsVisible() const {
     return false;
 }
 
-std::shared_ptr<const Mesh> Renderer::DrawMesh(const Camera&, Matrix4x4&) { return nullptr; }
+std::shared_ptr<const Mesh> Renderer::DrawMesh(const Camera&, Matrix4x4&) {
+    return nullptr;
+}
 
 void Renderer::VisitFields(FieldVisitor& v) {
     v.Field("_material", _materialAsset);
@@ -124,10 +128,11 @@ void SpriteRenderer::VisitFields(FieldVisitor& v) {
     if (_spriteName != before || (!_sprite && !_spriteName.empty())) {
         _sprite = _spriteName.empty() ? nullptr : Texture::Builtin(_spriteName);
         if (!_sprite && !_spriteName.empty())
-            Log::Error("Unknown built-in sprite '" + _spriteName + "' on object '" + gameObject().Name() + "'");
+            Log::Error("Unknown built-in sprite '" + _spriteName + "' on object '" + gameObject().Name() +
+                       "'");
     }
     v.Field("_color", _color);
     v.Field("_size", _size);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -114,4 +114,4 @@ private:
     Vector2 _size{1, 1};
 };
 
-}  // namespace engine
+} // namespace engine

@@ -17,14 +17,15 @@ Transform& Bone(Transform& parent, const char* name, Vector3 localPosition, bool
     return go.transform();
 }
 
-void Look(Transform& bone, PrimitiveType shape, Vector3 offset, Vector3 scale, const std::shared_ptr<Material>& material) {
+void Look(Transform& bone, PrimitiveType shape, Vector3 offset, Vector3 scale,
+          const std::shared_ptr<Material>& material) {
     GameObject& go = bone.gameObject().scene().CreateObject(bone.gameObject().Name() + "Mesh", &bone);
     go.transform().SetLocalPosition(offset);
     go.transform().SetLocalScale(scale);
     go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(shape));
     go.AddComponent<MeshRenderer>().SetSharedMaterial(material);
 }
-}  // namespace
+} // namespace
 
 bool CharacterRig::Complete() const {
     return hips && spine && head && leftArm && rightArm && leftHand && rightHand && leftLeg && rightLeg;
@@ -38,9 +39,11 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
     CharacterRig rig;
     bool made = false;
     Transform& hips = Bone(root.transform(), "Hips", Vector3(0, 0.9f, 0) * k, made);
-    if (made) Look(hips, PrimitiveType::Cube, Vector3(0, 0.02f, 0) * k, Vector3(0.42f, 0.2f, 0.26f) * k, limbs);
+    if (made)
+        Look(hips, PrimitiveType::Cube, Vector3(0, 0.02f, 0) * k, Vector3(0.42f, 0.2f, 0.26f) * k, limbs);
     Transform& spine = Bone(hips, "Spine", Vector3(0, 0.1f, 0) * k, made);
-    if (made) Look(spine, PrimitiveType::Cube, Vector3(0, 0.28f, 0) * k, Vector3(0.46f, 0.56f, 0.28f) * k, body);
+    if (made)
+        Look(spine, PrimitiveType::Cube, Vector3(0, 0.28f, 0) * k, Vector3(0.46f, 0.56f, 0.28f) * k, body);
     Transform& headBone = Bone(spine, "Head", Vector3(0, 0.62f, 0) * k, made);
     if (made) Look(headBone, PrimitiveType::Sphere, Vector3(0, 0.17f, 0) * k, Vector3(0.34f) * k, head);
     Transform* hands[2];
@@ -52,11 +55,15 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
         const char* handName = side == 0 ? "LeftHand" : "RightHand";
         const char* legName = side == 0 ? "LeftLeg" : "RightLeg";
         Transform& arm = Bone(spine, armName, Vector3(0.3f * s, 0.52f, 0) * k, made);
-        if (made) Look(arm, PrimitiveType::Capsule, Vector3(0, -0.28f, 0) * k, Vector3(0.13f, 0.3f, 0.13f) * k, limbs);
+        if (made)
+            Look(arm, PrimitiveType::Capsule, Vector3(0, -0.28f, 0) * k, Vector3(0.13f, 0.3f, 0.13f) * k,
+                 limbs);
         Transform& hand = Bone(arm, handName, Vector3(0, -0.6f, 0) * k, made);
         if (made) Look(hand, PrimitiveType::Sphere, Vector3(0), Vector3(0.13f) * k, head);
         Transform& leg = Bone(hips, legName, Vector3(0.12f * s, -0.04f, 0) * k, made);
-        if (made) Look(leg, PrimitiveType::Capsule, Vector3(0, -0.42f, 0) * k, Vector3(0.16f, 0.44f, 0.16f) * k, limbs);
+        if (made)
+            Look(leg, PrimitiveType::Capsule, Vector3(0, -0.42f, 0) * k, Vector3(0.16f, 0.44f, 0.16f) * k,
+                 limbs);
         arms[side] = &arm;
         hands[side] = &hand;
         legs[side] = &leg;
@@ -87,7 +94,9 @@ CharacterRig FindRig(Transform& root) {
     return rig;
 }
 
-void PrimitiveRig::Awake() { _rig = BuildPrimitiveRig(gameObject(), _style); }
+void PrimitiveRig::Awake() {
+    _rig = BuildPrimitiveRig(gameObject(), _style);
+}
 
 void PrimitiveRig::VisitFields(FieldVisitor& v) {
     const RigPreset before = _preset;
@@ -105,4 +114,4 @@ void PrimitiveRig::VisitFields(FieldVisitor& v) {
     v.Field("_height", _style.height);
 }
 
-}  // namespace engine
+} // namespace engine

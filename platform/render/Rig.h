@@ -18,7 +18,7 @@ struct RigStyle {
     Color body = palette::Player;
     Color head = palette::Skin;
     Color limbs = palette::PlayerDark;
-    float height = 1.8f;  // world units, feet to top of the head
+    float height = 1.8f; // world units, feet to top of the head
 
     static RigStyle Player() { return {}; }
     static RigStyle Enemy() { return {palette::Enemy, palette::Skin, palette::EnemyDark, 1.8f}; }
@@ -27,8 +27,7 @@ struct RigStyle {
 
 enum class RigPreset { Custom, Player, Enemy, Captive };
 
-template <>
-struct EnumNames<RigPreset> {
+template <> struct EnumNames<RigPreset> {
     static constexpr std::array<EnumEntry, 4> entries{
         {{0, "Custom"}, {1, "Player"}, {2, "Enemy"}, {3, "Captive"}}};
 };
@@ -59,4 +58,4 @@ private:
     CharacterRig _rig;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -59,9 +59,9 @@ private:
     Color _startColor{1, 1, 1, 0.8f}, _endColor{1, 1, 1, 0};
     float _minVertexDistance = 0.1f;
     bool _emitting = true;
-    bool _hasLast = false;  // a point was recorded (it may have expired since)
+    bool _hasLast = false; // a point was recorded (it may have expired since)
     Vector3 _lastPosition{0};
     std::shared_ptr<Mesh> _ribbon;
 };
 
-}  // namespace engine
+} // namespace engine

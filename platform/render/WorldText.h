@@ -10,8 +10,7 @@ namespace engine {
 
 enum class TextAlignment { Left, Center, Right };
 
-template <>
-struct EnumNames<TextAlignment> {
+template <> struct EnumNames<TextAlignment> {
     static constexpr std::array<EnumEntry, 3> entries{{{0, "Left"}, {1, "Center"}, {2, "Right"}}};
 };
 
@@ -21,7 +20,7 @@ public:
     void SetText(std::string text) { _text = std::move(text); }
     Color GetColor() const { return _color; }
     void SetColor(const Color& c) { _color = c; }
-    float FontSize() const { return _fontSize; }  // world units per line
+    float FontSize() const { return _fontSize; } // world units per line
     void SetFontSize(float size) { _fontSize = std::max(0.0f, size); }
     TextAlignment Alignment() const { return _alignment; }
     void SetAlignment(TextAlignment a) { _alignment = a; }
@@ -41,4 +40,4 @@ private:
     Color _outline{0.1f, 0.1f, 0.15f, 0.85f};
 };
 
-}  // namespace engine
+} // namespace engine

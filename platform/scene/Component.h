@@ -32,7 +32,7 @@ class Rigidbody;
 // One contact of a collision, in world space.
 struct ContactPoint {
     Vector3 point{0};
-    Vector3 normal{0};  // points from the other collider towards this one
+    Vector3 normal{0}; // points from the other collider towards this one
     float separation = 0;
 };
 
@@ -74,12 +74,9 @@ public:
     void StopAllCoroutines();
 
     // ---- component search, forwarded to the object ----
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetComponentInParent() const;
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
 
     // ---- lifecycle hooks ----
     virtual void Awake() {}
@@ -108,10 +105,10 @@ private:
     bool _enabled = true;
     bool _awoken = false;
     bool _started = false;
-    bool _onEnabled = false;  // OnEnable delivered and OnDisable not yet
+    bool _onEnabled = false; // OnEnable delivered and OnDisable not yet
     bool _queuedForStart = false;
     int _order = 0;
-    std::uint64_t _sequence = 0;  // creation order, ties in execution order
+    std::uint64_t _sequence = 0; // creation order, ties in execution order
 };
 
-}  // namespace engine
+} // namespace engine

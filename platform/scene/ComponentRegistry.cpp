@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 struct Tables {
-    std::deque<ComponentTypeInfo> types;  // stable addresses for Find()
+    std::deque<ComponentTypeInfo> types; // stable addresses for Find()
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_map<std::type_index, std::size_t> byType;
 };
@@ -18,14 +18,14 @@ Tables& Get() {
     static Tables tables;
     return tables;
 }
-}  // namespace
+} // namespace
 
 void ComponentRegistry::Add(ComponentTypeInfo info) {
     Tables& t = Get();
     if (auto it = t.byType.find(info.type); it != t.byType.end()) {
         if (t.types[it->second].name != info.name)
-            Log::Warning("Component type registered twice under different names: " + t.types[it->second].name +
-                         " and " + info.name);
+            Log::Warning("Component type registered twice under different names: " +
+                         t.types[it->second].name + " and " + info.name);
         return;
     }
     if (t.byName.contains(info.name)) {
@@ -51,9 +51,10 @@ const ComponentTypeInfo* ComponentRegistry::Find(std::type_index type) {
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> names;
-    for (const auto& info : Get().types) names.push_back(info.name);
+    for (const auto& info : Get().types)
+        names.push_back(info.name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -17,13 +17,12 @@ class GameObject;
 struct ComponentTypeInfo {
     std::string name;
     std::type_index type;
-    Component& (*add)(GameObject& target);  // AddComponent<T>() on the target
+    Component& (*add)(GameObject& target); // AddComponent<T>() on the target
 };
 
 class ComponentRegistry {
 public:
-    template <class T>
-    static void Register(std::string name);
+    template <class T> static void Register(std::string name);
     // Null when unknown.
     static const ComponentTypeInfo* Find(std::string_view name);
     static const ComponentTypeInfo* Find(std::type_index type);
@@ -33,14 +32,13 @@ private:
     static void Add(ComponentTypeInfo info);
 };
 
-}  // namespace engine
+} // namespace engine
 
 #include "platform/scene/GameObject.h"
 
 namespace engine {
-template <class T>
-void ComponentRegistry::Register(std::string name) {
+template <class T> void ComponentRegistry::Register(std::string name) {
     Add(ComponentTypeInfo{std::move(name), typeid(T),
                           +[](GameObject& go) -> Component& { return go.AddComponent<T>(); }});
 }
-}  // namespace engine
+} // namespace engine

@@ -20,8 +20,8 @@ void Coroutine::promise_type::unhandled_exception() {
 
 bool Coroutine::Awaiter::await_suspend(std::coroutine_handle<promise_type> parent) {
     child.promise().parent = parent;
-    child.resume();  // a nested routine runs at once up to its first wait
-    if (child.promise().done) return false;  // finished without waiting: the parent goes on
+    child.resume();                         // a nested routine runs at once up to its first wait
+    if (child.promise().done) return false; // finished without waiting: the parent goes on
     parent.promise().wait = WaitState{WaitKind::Child, Time::FrameCount(), 0, {}, child};
     return true;
 }
@@ -38,8 +38,12 @@ void detail::WaitAwaiter::await_suspend(std::coroutine_handle<Coroutine::promise
     if (w.kind == WaitKind::SecondsRealtime) w.deadline += Time::RealtimeSinceStartup();
 }
 
-detail::WaitAwaiter NextFrame() { return {WaitState{WaitKind::NextFrame}}; }
-detail::WaitAwaiter WaitForSeconds(float seconds) { return {WaitState{WaitKind::Seconds, 0, seconds}}; }
+detail::WaitAwaiter NextFrame() {
+    return {WaitState{WaitKind::NextFrame}};
+}
+detail::WaitAwaiter WaitForSeconds(float seconds) {
+    return {WaitState{WaitKind::Seconds, 0, seconds}};
+}
 detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
     return {WaitState{WaitKind::SecondsRealtime, 0, seconds}};
 }
@@ -49,6 +53,8 @@ detail::WaitAwaiter WaitUntil(std::function<bool()> condition) {
 detail::WaitAwaiter WaitWhile(std::function<bool()> condition) {
     return {WaitState{WaitKind::Until, 0, 0, [c = std::move(condition)] { return !c(); }}};
 }
-detail::WaitAwaiter WaitForEndOfFrame() { return {WaitState{WaitKind::EndOfFrame}}; }
+detail::WaitAwaiter WaitForEndOfFrame() {
+    return {WaitState{WaitKind::EndOfFrame}};
+}
 
-}  // namespace engine
+} // namespace engine

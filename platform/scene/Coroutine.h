@@ -24,9 +24,9 @@ enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, SecondsRealtime, 
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    std::int64_t frame = 0;   // frame at which the wait began
-    double deadline = 0;      // Seconds: scaled time; SecondsRealtime: real time
-    std::function<bool()> until;  // Until: resume when it returns true
+    std::int64_t frame = 0;      // frame at which the wait began
+    double deadline = 0;         // Seconds: scaled time; SecondsRealtime: real time
+    std::function<bool()> until; // Until: resume when it returns true
     std::coroutine_handle<> child;
 };
 
@@ -34,9 +34,11 @@ class Coroutine {
 public:
     struct promise_type {
         WaitState wait;
-        std::coroutine_handle<> parent;  // resumed when this one ends (nested routines)
+        std::coroutine_handle<> parent; // resumed when this one ends (nested routines)
         bool done = false;
-        Coroutine get_return_object() { return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Coroutine get_return_object() {
+            return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
             done = true;
@@ -66,7 +68,7 @@ public:
 
     // co_await on a routine: runs it as a child; the awaiting routine continues when it ends.
     struct Awaiter {
-        Handle child;  // owned: destroyed with the awaiting routine's frame
+        Handle child; // owned: destroyed with the awaiting routine's frame
         explicit Awaiter(Handle h) : child(h) {}
         Awaiter(const Awaiter&) = delete;
         Awaiter& operator=(const Awaiter&) = delete;
@@ -89,7 +91,7 @@ struct WaitAwaiter {
     void await_suspend(std::coroutine_handle<Coroutine::promise_type> h);
     void await_resume() const noexcept {}
 };
-}  // namespace detail
+} // namespace detail
 
 // Resumes in the next frame.
 detail::WaitAwaiter NextFrame();
@@ -106,4 +108,4 @@ detail::WaitAwaiter WaitForEndOfFrame();
 // Identifies a started routine for StopCoroutine; 0 = none.
 using CoroutineId = std::uint64_t;
 
-}  // namespace engine
+} // namespace engine

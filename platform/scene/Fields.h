@@ -33,26 +33,25 @@ struct EnumEntry {
     int value;
     const char* name;
 };
-template <class E>
-struct EnumNames;
+template <class E> struct EnumNames;
 
 template <class T>
-concept VisitableRecord = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
+concept VisitableRecord = requires(T& t, FieldVisitor& v) {
+    t.VisitFields(v);
+};
 
 // How a reference field finds its target on the object named by its path.
 struct ReferenceType {
     const char* typeName;
-    Object* (*resolve)(GameObject& target);  // null when the object has no such component
-    Object* (*cast)(Object* candidate);      // candidate when it is of the field's type, else null
+    Object* (*resolve)(GameObject& target); // null when the object has no such component
+    Object* (*cast)(Object* candidate);     // candidate when it is of the field's type, else null
 };
-template <class T>
-const ReferenceType& ReferenceTypeOf();  // defined in GameObject.h
+template <class T> const ReferenceType& ReferenceTypeOf(); // defined in GameObject.h
 
 // A designer reference to another asset file (shared, read-only once loaded).
-template <class T>
-struct AssetRef {
-    std::string path;           // relative to the assets folder; empty = none
-    std::shared_ptr<T> asset;   // filled by the loader
+template <class T> struct AssetRef {
+    std::string path;         // relative to the assets folder; empty = none
+    std::shared_ptr<T> asset; // filled by the loader
     T* Get() const { return asset.get(); }
     T* operator->() const { return asset.get(); }
     T& operator*() const { return *asset; }
@@ -67,7 +66,7 @@ struct AssetType {
     void (*visit)(void* asset, FieldVisitor& visitor);
 };
 
-class Prefab;  // a loaded object-tree asset (platform/assets)
+class Prefab; // a loaded object-tree asset (platform/assets)
 
 class FieldVisitor {
 public:
@@ -97,8 +96,7 @@ public:
     virtual void EndArray() = 0;
 
     // ---- typed front door used by VisitFields ----
-    template <class T>
-    void Field(std::string_view name, T& value) {
+    template <class T> void Field(std::string_view name, T& value) {
         if constexpr (std::is_enum_v<T>) {
             int raw = static_cast<int>(value);
             Enum(name, raw, std::span<const EnumEntry>(EnumNames<T>::entries));
@@ -112,10 +110,9 @@ public:
             Value(name, value);
         }
     }
-    template <class T>
-    void Field(std::string_view name, std::vector<T>& values) {
+    template <class T> void Field(std::string_view name, std::vector<T>& values) {
         const std::size_t n = BeginArray(name, values.size());
-        if (n == static_cast<std::size_t>(-1)) return;  // absent
+        if (n == static_cast<std::size_t>(-1)) return; // absent
         values.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             if constexpr (std::is_same_v<T, bool>) {
@@ -128,20 +125,18 @@ public:
         }
         EndArray();
     }
-    template <class T>
-    void Field(std::string_view name, Handle<T>& ref) {
+    template <class T> void Field(std::string_view name, Handle<T>& ref) {
         ObjectId id = ref.Id();
         Reference(name, id, ReferenceTypeOf<T>());
         ref = Handle<T>(static_cast<T*>(detail::ResolveObject(id)));
     }
-    template <class T>
-    void Field(std::string_view name, AssetRef<T>& ref) {
+    template <class T> void Field(std::string_view name, AssetRef<T>& ref) {
         if constexpr (std::is_same_v<T, Prefab>) {
             PrefabAsset(name, ref.path, ref.asset);
         } else {
-            static const AssetType type{typeid(T), typeid(T).name(),
-                                        +[]() -> std::shared_ptr<void> { return std::make_shared<T>(); },
-                                        +[](void* a, FieldVisitor& v) { static_cast<T*>(a)->VisitFields(v); }};
+            static const AssetType type{
+                typeid(T), typeid(T).name(), +[]() -> std::shared_ptr<void> { return std::make_shared<T>(); },
+                +[](void* a, FieldVisitor& v) { static_cast<T*>(a)->VisitFields(v); }};
             std::shared_ptr<void> erased = ref.asset;
             Asset(name, ref.path, erased, type);
             ref.asset = std::static_pointer_cast<T>(erased);
@@ -149,4 +144,4 @@ public:
     }
 };
 
-}  // namespace engine
+} // namespace engine

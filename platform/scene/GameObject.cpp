@@ -11,7 +11,8 @@
 
 namespace engine {
 
-GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)), _transform(*this) {}
+GameObject::GameObject(Scene& scene, std::string name)
+    : _scene(&scene), _name(std::move(name)), _transform(*this) {}
 
 GameObject::~GameObject() {
     // Components go before the transform (they may read it in their destructors).
@@ -42,14 +43,18 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 
 Component::~Component() = default;
 
-bool Component::IsActiveAndEnabled() const { return _enabled && _owner->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return _enabled && _owner->ActiveInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
     if (!_awoken || IsDestroying() || !_owner->ActiveInHierarchy()) return;
-    if (enabled) _owner->scene().ActivateComponent(*this);
-    else _owner->scene().DeactivateComponent(*this);
+    if (enabled)
+        _owner->scene().ActivateComponent(*this);
+    else
+        _owner->scene().DeactivateComponent(*this);
 }
 
 std::string_view Component::TypeName() const {
@@ -68,15 +73,22 @@ std::string_view Component::TypeName() const {
 
 CoroutineId Component::StartCoroutine(Coroutine routine) {
     if (!_owner->ActiveInHierarchy() || IsDestroying()) {
-        Log::Error("Coroutine couldn't be started because the game object '" + _owner->Name() + "' is inactive!");
+        Log::Error("Coroutine couldn't be started because the game object '" + _owner->Name() +
+                   "' is inactive!");
         return 0;
     }
     return _owner->scene().StartCoroutine(*this, std::move(routine));
 }
 
-void Component::StopCoroutine(CoroutineId id) { _owner->scene().StopCoroutine(id); }
-void Component::StopAllCoroutines() { _owner->scene().StopCoroutines(*this); }
+void Component::StopCoroutine(CoroutineId id) {
+    _owner->scene().StopCoroutine(id);
+}
+void Component::StopAllCoroutines() {
+    _owner->scene().StopCoroutines(*this);
+}
 
-Transform* Collision::transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+Transform* Collision::transform() const {
+    return gameObject ? &gameObject->transform() : nullptr;
+}
 
-}  // namespace engine
+} // namespace engine

@@ -37,29 +37,25 @@ public:
 
     // Creates a component (Awake/OnEnable at once when the object is active, unless the scene is
     // constructing a prefab, in which case they run when construction ends).
-    template <class T, class... A>
-    T& AddComponent(A&&... args) {
+    template <class T, class... A> T& AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *c;
         Attach(std::move(c));
         return ref;
     }
 
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
         return nullptr;
     }
-    template <class T>
-    void GetComponents(std::vector<T*>& out) const {
+    template <class T> void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
     }
     // Depth-first over this object and its descendants (own object first); inactive objects are
     // skipped unless includeInactive.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         T* found = nullptr;
         WalkDepthFirst(includeInactive, [&](const GameObject& go) {
             found = go.GetComponent<T>();
@@ -67,8 +63,7 @@ public:
         });
         return found;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         WalkDepthFirst(includeInactive, [&](const GameObject& go) {
             go.GetComponents<T>(out);
@@ -77,24 +72,22 @@ public:
         return out;
     }
     // This object first, then each ancestor.
-    template <class T>
-    T* GetComponentInParent() const {
+    template <class T> T* GetComponentInParent() const {
         for (const Transform* t = &_transform; t; t = t->Parent())
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInParent() const {
+    template <class T> std::vector<T*> GetComponentsInParent() const {
         std::vector<T*> out;
-        for (const Transform* t = &_transform; t; t = t->Parent()) t->gameObject().GetComponents<T>(out);
+        for (const Transform* t = &_transform; t; t = t->Parent())
+            t->gameObject().GetComponents<T>(out);
         return out;
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
     // Visits this object and its descendants depth-first; fn returns false to stop.
-    template <class F>
-    bool WalkDepthFirst(bool includeInactive, F&& fn) const {
+    template <class F> bool WalkDepthFirst(bool includeInactive, F&& fn) const {
         if (!includeInactive && !ActiveInHierarchy()) return true;
         if (!fn(*this)) return false;
         for (Transform* child : _transform.Children())
@@ -108,7 +101,7 @@ private:
     void Attach(std::unique_ptr<Component> component);
 
     Scene* _scene;
-    std::size_t _objectIndex = 0;  // position in the scene's object list
+    std::size_t _objectIndex = 0; // position in the scene's object list
     std::string _name;
     std::string _tag = "Untagged";
     int _layer = 0;
@@ -118,27 +111,38 @@ private:
 };
 
 // ---- inline forwards of Component ----
-inline Transform& Component::transform() const { return _owner->transform(); }
-inline const std::string& Component::name() const { return _owner->Name(); }
-inline bool Component::CompareTag(std::string_view tag) const { return _owner->CompareTag(tag); }
-template <class T>
-T* Component::GetComponent() const { return _owner->GetComponent<T>(); }
-template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+inline Transform& Component::transform() const {
+    return _owner->transform();
+}
+inline const std::string& Component::name() const {
+    return _owner->Name();
+}
+inline bool Component::CompareTag(std::string_view tag) const {
+    return _owner->CompareTag(tag);
+}
+template <class T> T* Component::GetComponent() const {
+    return _owner->GetComponent<T>();
+}
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return _owner->GetComponentInChildren<T>(includeInactive);
 }
-template <class T>
-T* Component::GetComponentInParent() const { return _owner->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInParent() const {
+    return _owner->GetComponentInParent<T>();
+}
 
-template <class T>
-const ReferenceType& ReferenceTypeOf() {
-    static const ReferenceType type{typeid(T).name(), +[](GameObject& go) -> Object* {
-                                        if constexpr (std::is_same_v<T, GameObject>) return &go;
-                                        else if constexpr (std::is_same_v<T, Transform>) return &go.transform();
-                                        else return go.GetComponent<T>();
-                                    },
-                                    +[](Object* candidate) -> Object* { return dynamic_cast<T*>(candidate); }};
+template <class T> const ReferenceType& ReferenceTypeOf() {
+    static const ReferenceType type{
+        typeid(T).name(),
+        +[](GameObject& go) -> Object* {
+            if constexpr (std::is_same_v<T, GameObject>)
+                return &go;
+            else if constexpr (std::is_same_v<T, Transform>)
+                return &go.transform();
+            else
+                return go.GetComponent<T>();
+        },
+        +[](Object* candidate) -> Object* { return dynamic_cast<T*>(candidate); }};
     return type;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -44,10 +44,12 @@ Registry& Table() {
     return registry;
 }
 
-}  // namespace
+} // namespace
 
 Object::Object() : _id(Table().Add(this)) {}
-Object::~Object() { Table().Remove(_id); }
+Object::~Object() {
+    Table().Remove(_id);
+}
 
 void Object::Retire() {
     Table().Remove(_id);
@@ -61,6 +63,6 @@ Object* ResolveObject(ObjectId id) {
     const Slot& s = slots[id.index];
     return s.generation == id.generation ? s.object : nullptr;
 }
-}  // namespace detail
+} // namespace detail
 
-}  // namespace engine
+} // namespace engine

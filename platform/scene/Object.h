@@ -12,7 +12,7 @@
 namespace engine {
 
 struct ObjectId {
-    std::uint32_t index = 0;  // 0 = null
+    std::uint32_t index = 0; // 0 = null
     std::uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
     auto operator<=>(const ObjectId&) const = default;
@@ -37,24 +37,23 @@ private:
     void Retire();
     ObjectId _id;
     bool _destroying = false;
-    bool _dead = false;  // destroyed; kept allocated until the scene compacts its lists
+    bool _dead = false; // destroyed; kept allocated until the scene compacts its lists
 };
 
 namespace detail {
-Object* ResolveObject(ObjectId id);  // null when absent
+Object* ResolveObject(ObjectId id); // null when absent
 }
 
 // Generational reference to a scene object of type T (or a type derived from it).
-template <class T>
-class Handle {
+template <class T> class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* target) : _id(target ? static_cast<const Object*>(target)->Id() : ObjectId{}) {}
     Handle(T& target) : Handle(&target) {}
     template <class U>
-        requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
-    Handle(const Handle<U>& other) : Handle(other.Get()) {}
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Handle(const Handle<U>& other)
+        : Handle(other.Get()) {}
 
     // The target, or null when it never existed or has been destroyed.
     T* Get() const { return _id ? static_cast<T*>(detail::ResolveObject(_id)) : nullptr; }
@@ -70,4 +69,4 @@ private:
     ObjectId _id;
 };
 
-}  // namespace engine
+} // namespace engine

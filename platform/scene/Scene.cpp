@@ -11,7 +11,7 @@ struct Scene::CoroutineSlot {
     CoroutineId id;
     Component* owner;
     Coroutine::Handle handle;
-    bool stopped = false;  // frame destroyed at the next safe point
+    bool stopped = false; // frame destroyed at the next safe point
 };
 
 Scene::Scene() = default;
@@ -19,11 +19,13 @@ Scene::Scene() = default;
 Scene::~Scene() {
     _tearingDown = true;
     if (s_current == this) s_current = nullptr;
-    for (Transform* root : std::vector<Transform*>(_roots)) Destroy(&root->gameObject());
+    for (Transform* root : std::vector<Transform*>(_roots))
+        Destroy(&root->gameObject());
     _delayedDestroys.clear();
     ProcessDestroyQueue();
     CompactLists();
-    for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
+    for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it)
+        _services.erase(*it);
 }
 
 // ---------------------------------------------------------------- objects
@@ -118,8 +120,10 @@ void Scene::OnComponentAttached(Component& c) {
     _allComponents.push_back(&c);
     _pendingBehaviours.push_back(&c);
     if (!c._owner->ActiveInHierarchy()) return;
-    if (_constructionDepth > 0) _pendingAwake.push_back(&c);
-    else ActivateComponent(c);
+    if (_constructionDepth > 0)
+        _pendingAwake.push_back(&c);
+    else
+        ActivateComponent(c);
 }
 
 void Scene::ActivateComponent(Component& c) {
@@ -153,7 +157,7 @@ void Scene::OnObjectActivationChanged(GameObject& go, bool wasActive) {
     // Every object below whose own flags are all set changes with it.
     std::vector<GameObject*> affected;
     go.WalkDepthFirst(true, [&](const GameObject& o) {
-        if (&o != &go && !o.ActiveSelf()) return true;  // its sub-tree stays inactive
+        if (&o != &go && !o.ActiveSelf()) return true; // its sub-tree stays inactive
         affected.push_back(const_cast<GameObject*>(&o));
         return true;
     });
@@ -167,8 +171,10 @@ void Scene::OnObjectActivationChanged(GameObject& go, bool wasActive) {
         for (std::size_t i = 0; i < o->_components.size(); ++i) {
             Component& c = *o->_components[i];
             if (nowActive) {
-                if (_constructionDepth > 0 && !c._awoken) _pendingAwake.push_back(&c);
-                else ActivateComponent(c);
+                if (_constructionDepth > 0 && !c._awoken)
+                    _pendingAwake.push_back(&c);
+                else
+                    ActivateComponent(c);
             } else {
                 StopCoroutines(c);
                 DeactivateComponent(c);
@@ -177,7 +183,9 @@ void Scene::OnObjectActivationChanged(GameObject& go, bool wasActive) {
     }
 }
 
-void Scene::BeginConstruction() { ++_constructionDepth; }
+void Scene::BeginConstruction() {
+    ++_constructionDepth;
+}
 
 void Scene::EndConstruction() {
     if (_constructionDepth == 0 || --_constructionDepth > 0) return;
@@ -217,8 +225,7 @@ void Scene::RunStarts() {
     }
 }
 
-template <class F>
-void Scene::ForEachUpdatable(F&& fn) {
+template <class F> void Scene::ForEachUpdatable(F&& fn) {
     const std::size_t count = _behaviours.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = _behaviours[i];
@@ -244,7 +251,8 @@ void Scene::RunLateUpdate() {
 
 void Scene::RunEndOfFrame() {
     const std::size_t count = _coroutines.size();
-    for (std::size_t i = 0; i < count; ++i) ResumeIfReady(*_coroutines[i], true);
+    for (std::size_t i = 0; i < count; ++i)
+        ResumeIfReady(*_coroutines[i], true);
     if (!_delayedDestroys.empty()) {
         const float now = Time::Now();
         std::vector<DelayedDestroy> due;
@@ -253,7 +261,8 @@ void Scene::RunEndOfFrame() {
             due.push_back(d);
             return true;
         });
-        for (const auto& d : due) Destroy(detail::ResolveObject(d.target));
+        for (const auto& d : due)
+            Destroy(detail::ResolveObject(d.target));
     }
     ProcessDestroyQueue();
 }
@@ -265,7 +274,8 @@ void Scene::NotifyPause(bool paused) {
 
 void Scene::NotifyFocus(bool focused) {
     for (std::size_t i = 0; i < _allComponents.size(); ++i)
-        if (Component* c = _allComponents[i]; c->_awoken && Visible(*c, false)) c->OnApplicationFocus(focused);
+        if (Component* c = _allComponents[i]; c->_awoken && Visible(*c, false))
+            c->OnApplicationFocus(focused);
 }
 
 void Scene::NotifyQuit() {
@@ -278,7 +288,8 @@ void Scene::NotifyQuit() {
 Scene::HookId Scene::AddHook(FramePhase phase, std::function<void()> fn, int order) {
     auto& list = _hooks[static_cast<int>(phase)];
     const HookId id = _nextHookId++;
-    auto it = std::upper_bound(list.begin(), list.end(), order, [](int o, const Hook& h) { return o < h.order; });
+    auto it =
+        std::upper_bound(list.begin(), list.end(), order, [](int o, const Hook& h) { return o < h.order; });
     list.insert(it, Hook{id, order, std::move(fn)});
     return id;
 }
@@ -286,7 +297,7 @@ Scene::HookId Scene::AddHook(FramePhase phase, std::function<void()> fn, int ord
 void Scene::RemoveHook(HookId id) {
     for (auto& list : _hooks)
         for (auto& h : list)
-            if (h.id == id) h.fn = nullptr;  // compacted after the next run of its phase
+            if (h.id == id) h.fn = nullptr; // compacted after the next run of its phase
 }
 
 void Scene::RunHooks(FramePhase phase) {
@@ -298,7 +309,7 @@ void Scene::RunHooks(FramePhase phase) {
             removed = true;
             continue;
         }
-        auto fn = list[i].fn;  // the list may grow while it runs
+        auto fn = list[i].fn; // the list may grow while it runs
         fn();
     }
     if (removed) std::erase_if(list, [](const Hook& h) { return !h.fn; });
@@ -312,7 +323,7 @@ CoroutineId Scene::StartCoroutine(Component& owner, Coroutine routine) {
     const CoroutineId id = _nextCoroutineId++;
     _coroutines.push_back(std::make_unique<CoroutineSlot>(CoroutineSlot{id, &owner, h}));
     CoroutineSlot& slot = *_coroutines.back();
-    h.resume();  // runs at once up to its first wait
+    h.resume(); // runs at once up to its first wait
     if (h.promise().done) slot.stopped = true;
     return id;
 }
@@ -346,19 +357,25 @@ Coroutine::Handle Innermost(Coroutine::Handle h) {
 bool Ready(const WaitState& w, bool endOfFrame) {
     const bool laterFrame = Time::FrameCount() > w.frame;
     switch (w.kind) {
-        case WaitKind::None: return !endOfFrame;
-        case WaitKind::NextFrame: return !endOfFrame && laterFrame;
-        case WaitKind::Seconds: return !endOfFrame && laterFrame && Time::Now() >= w.deadline;
-        case WaitKind::SecondsRealtime:
-            return !endOfFrame && laterFrame && Time::RealtimeSinceStartup() >= w.deadline;
-        case WaitKind::Until: return !endOfFrame && laterFrame && w.until && w.until();
-        case WaitKind::EndOfFrame: return endOfFrame;
-        case WaitKind::Child: return true;  // Innermost() stopped here: the child is done
+    case WaitKind::None:
+        return !endOfFrame;
+    case WaitKind::NextFrame:
+        return !endOfFrame && laterFrame;
+    case WaitKind::Seconds:
+        return !endOfFrame && laterFrame && Time::Now() >= w.deadline;
+    case WaitKind::SecondsRealtime:
+        return !endOfFrame && laterFrame && Time::RealtimeSinceStartup() >= w.deadline;
+    case WaitKind::Until:
+        return !endOfFrame && laterFrame && w.until && w.until();
+    case WaitKind::EndOfFrame:
+        return endOfFrame;
+    case WaitKind::Child:
+        return true; // Innermost() stopped here: the child is done
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool Scene::ResumeIfReady(CoroutineSlot& slot, bool endOfFrame) {
     if (slot.stopped) return false;
@@ -377,13 +394,14 @@ bool Scene::ResumeIfReady(CoroutineSlot& slot, bool endOfFrame) {
 }
 
 void Scene::KillCoroutine(CoroutineSlot& slot) {
-    if (slot.handle) slot.handle.destroy();  // nested frames go with their awaiters
+    if (slot.handle) slot.handle.destroy(); // nested frames go with their awaiters
     slot.handle = {};
 }
 
 void Scene::RunCoroutines() {
     const std::size_t count = _coroutines.size();
-    for (std::size_t i = 0; i < count; ++i) ResumeIfReady(*_coroutines[i], false);
+    for (std::size_t i = 0; i < count; ++i)
+        ResumeIfReady(*_coroutines[i], false);
     std::erase_if(_coroutines, [this](const auto& s) {
         if (!s->stopped) return false;
         KillCoroutine(*s);
@@ -407,7 +425,8 @@ void Scene::DestroyNow(GameObject& go) {
         tree.push_back(const_cast<GameObject*>(&o));
         return true;
     });
-    for (GameObject* o : tree) o->_destroying = true;
+    for (GameObject* o : tree)
+        o->_destroying = true;
     for (GameObject* o : tree)
         for (std::size_t i = 0; i < o->_components.size(); ++i) {
             Component& c = *o->_components[i];
@@ -427,8 +446,10 @@ void Scene::ProcessDestroyQueue() {
     for (std::size_t i = 0; i < _destroyQueue.size(); ++i) {
         Object* target = _destroyQueue[i];
         processed.push_back(target);
-        if (auto* go = dynamic_cast<GameObject*>(target)) DestroyNow(*go);
-        else if (auto* c = dynamic_cast<Component*>(target)) DestroyComponentNow(*c);
+        if (auto* go = dynamic_cast<GameObject*>(target))
+            DestroyNow(*go);
+        else if (auto* c = dynamic_cast<Component*>(target))
+            DestroyComponentNow(*c);
     }
     _destroyQueue.clear();
 
@@ -445,7 +466,7 @@ void Scene::ProcessDestroyQueue() {
             if (Transform* parent = go->_transform._parent; !parent || !parent->gameObject().IsDestroying())
                 go->_transform.DetachFromParent();
             go->WalkDepthFirst(true, [this](const GameObject& o) {
-                if (!o._dead) BuryObject(const_cast<GameObject&>(o));  // a child may have gone first
+                if (!o._dead) BuryObject(const_cast<GameObject&>(o)); // a child may have gone first
                 return true;
             });
         } else if (auto* c = dynamic_cast<Component*>(target); c && !c->_dead && !c->_owner->IsDestroying()) {
@@ -495,4 +516,4 @@ void Scene::CompactLists() {
     _deadCount = 0;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -22,12 +22,12 @@ namespace engine {
 
 // Points of the frame where engine systems plug in (see the order above).
 enum class FramePhase {
-    BeforeFixedStep,  // each physics step, before components' FixedUpdate
-    FixedStep,        // each physics step, after FixedUpdate: the simulation and its callbacks
-    AfterUpdate,      // after Update, before coroutines
-    Tweens,           // after coroutines
-    AfterLateUpdate,  // after LateUpdate (camera-dependent work, cone meshes)
-    Render,           // drawing
+    BeforeFixedStep, // each physics step, before components' FixedUpdate
+    FixedStep,       // each physics step, after FixedUpdate: the simulation and its callbacks
+    AfterUpdate,     // after Update, before coroutines
+    Tweens,          // after coroutines
+    AfterLateUpdate, // after LateUpdate (camera-dependent work, cone meshes)
+    Render,          // drawing
     Count
 };
 
@@ -55,14 +55,12 @@ public:
     std::size_t ObjectCount() const { return _objects.size(); }
 
     // ---- search (active objects only unless includeInactive) ----
-    template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
         for (Component* c : _allComponents)
             if (auto* t = dynamic_cast<T*>(c); t && Visible(*c, includeInactive)) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (Component* c : _allComponents)
             if (auto* t = dynamic_cast<T*>(c); t && Visible(*c, includeInactive)) out.push_back(t);
@@ -96,8 +94,7 @@ public:
     using HookId = std::uint64_t;
     HookId AddHook(FramePhase phase, std::function<void()> fn, int order = 0);
     void RemoveHook(HookId id);
-    template <class T>
-    T& Service() {
+    template <class T> T& Service() {
         auto it = _services.find(typeid(T));
         if (it != _services.end()) return static_cast<T&>(*it->second);
         auto service = std::make_unique<T>(*this);
@@ -106,8 +103,7 @@ public:
         _serviceOrder.push_back(typeid(T));
         return ref;
     }
-    template <class T>
-    T* FindService() const {
+    template <class T> T* FindService() const {
         auto it = _services.find(typeid(T));
         return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
@@ -151,21 +147,20 @@ private:
     void CompactLists();
     bool ResumeIfReady(CoroutineSlot& slot, bool endOfFrame);
     void KillCoroutine(CoroutineSlot& slot);
-    template <class F>
-    void ForEachUpdatable(F&& fn);
+    template <class F> void ForEachUpdatable(F&& fn);
 
-    std::vector<std::unique_ptr<GameObject>> _objects;  // each knows its index (swap-remove)
+    std::vector<std::unique_ptr<GameObject>> _objects; // each knows its index (swap-remove)
     // Destroyed objects and components stay allocated until the lists are compacted, so the lists
     // can skip them cheaply; compaction runs once enough have died (cost proportional to deaths).
     std::vector<std::unique_ptr<GameObject>> _deadObjects;
     std::vector<std::unique_ptr<Component>> _deadComponents;
     std::size_t _deadCount = 0;
     std::vector<Transform*> _roots;
-    std::vector<Component*> _allComponents;  // creation order; nulls compacted at end of frame
-    std::vector<Component*> _behaviours;     // update walk, sorted by (execution order, creation)
+    std::vector<Component*> _allComponents; // creation order; nulls compacted at end of frame
+    std::vector<Component*> _behaviours;    // update walk, sorted by (execution order, creation)
     std::vector<Component*> _pendingBehaviours;
     std::vector<Component*> _startQueue;
-    std::vector<Component*> _pendingAwake;   // during construction batches
+    std::vector<Component*> _pendingAwake; // during construction batches
     std::vector<Object*> _destroyQueue;
     std::vector<DelayedDestroy> _delayedDestroys;
     std::vector<std::unique_ptr<CoroutineSlot>> _coroutines;
@@ -181,8 +176,10 @@ private:
 };
 
 // Shortcuts through the owning scene.
-void Destroy(Object* target);                      // via the target's scene
+void Destroy(Object* target); // via the target's scene
 void Destroy(Object* target, float delaySeconds);
-inline Scene& Component::scene() const { return _owner->scene(); }
+inline Scene& Component::scene() const {
+    return _owner->scene();
+}
 
-}  // namespace engine
+} // namespace engine

@@ -25,13 +25,17 @@ Matrix4x4 Transform::LocalToWorldMatrix() const {
     return _parent ? _parent->LocalToWorldMatrix() * local : local;
 }
 
-Matrix4x4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4x4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
 Vector3 Transform::Position() const {
     return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
 }
 
-void Transform::SetPosition(const Vector3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(const Vector3& p) {
+    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
+}
 
 Quaternion Transform::Rotation() const {
     return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
@@ -46,7 +50,9 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     SetRotation(q);
 }
 
-Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
+Vector3 Transform::LossyScale() const {
+    return _parent ? _parent->LossyScale() * _localScale : _localScale;
+}
 
 void Transform::Translate(const Vector3& delta, Space space) {
     SetPosition(Position() + (space == Space::Self ? TransformDirection(delta) : delta));
@@ -54,8 +60,10 @@ void Transform::Translate(const Vector3& delta, Space space) {
 
 void Transform::Rotate(const Vector3& eulerDegrees, Space space) {
     const Quaternion q = Euler(eulerDegrees);
-    if (space == Space::Self) SetLocalRotation(_localRotation * q);
-    else SetRotation(q * Rotation());
+    if (space == Space::Self)
+        SetLocalRotation(_localRotation * q);
+    else
+        SetRotation(q * Rotation());
 }
 
 void Transform::RotateAround(const Vector3& point, const Vector3& axisIn, float degrees) {
@@ -69,11 +77,21 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
     if (SqrMagnitude(forward) > 0.0f) SetRotation(LookRotation(forward, worldUp));
 }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return MultiplyPoint(LocalToWorldMatrix(), p); }
-Vector3 Transform::InverseTransformPoint(const Vector3& p) const { return MultiplyPoint(WorldToLocalMatrix(), p); }
-Vector3 Transform::TransformDirection(const Vector3& d) const { return Rotation() * d; }
-Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(Rotation()) * d; }
-Vector3 Transform::TransformVector(const Vector3& v) const { return MultiplyVector(LocalToWorldMatrix(), v); }
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    return MultiplyPoint(LocalToWorldMatrix(), p);
+}
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    return MultiplyPoint(WorldToLocalMatrix(), p);
+}
+Vector3 Transform::TransformDirection(const Vector3& d) const {
+    return Rotation() * d;
+}
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
+    return glm::inverse(Rotation()) * d;
+}
+Vector3 Transform::TransformVector(const Vector3& v) const {
+    return MultiplyVector(LocalToWorldMatrix(), v);
+}
 Vector3 Transform::InverseTransformVector(const Vector3& v) const {
     return MultiplyVector(WorldToLocalMatrix(), v);
 }
@@ -86,7 +104,7 @@ void Transform::DetachFromParent() {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == _parent) return;
-    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+    if (parent && parent->IsChildOf(*this)) return; // would make a cycle
     const bool wasActive = _owner->ActiveInHierarchy();
     const Vector3 worldPos = Position();
     const Quaternion worldRot = Rotation();
@@ -107,7 +125,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Transform& Transform::Root() {
     Transform* t = this;
-    while (t->_parent) t = t->_parent;
+    while (t->_parent)
+        t = t->_parent;
     return *t;
 }
 
@@ -150,8 +169,9 @@ Transform* Transform::Find(std::string_view path) const {
 
 std::uint64_t Transform::HierarchyVersion() const {
     std::uint64_t v = 0;
-    for (const Transform* t = this; t; t = t->_parent) v = std::max(v, t->_version);
+    for (const Transform* t = this; t; t = t->_parent)
+        v = std::max(v, t->_version);
     return v;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -52,9 +52,9 @@ public:
     void LookAt(const Vector3& worldPoint, const Vector3& worldUp = axis::Up);
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
-    Vector3 TransformDirection(const Vector3& d) const;  // rotation only
+    Vector3 TransformDirection(const Vector3& d) const; // rotation only
     Vector3 InverseTransformDirection(const Vector3& d) const;
-    Vector3 TransformVector(const Vector3& v) const;  // rotation and scale
+    Vector3 TransformVector(const Vector3& v) const; // rotation and scale
     Vector3 InverseTransformVector(const Vector3& v) const;
 
     // ---- hierarchy ----
@@ -64,13 +64,15 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform& Root();
     std::size_t ChildCount() const { return _children.size(); }
-    Transform* GetChild(std::size_t index) const { return index < _children.size() ? _children[index] : nullptr; }
+    Transform* GetChild(std::size_t index) const {
+        return index < _children.size() ? _children[index] : nullptr;
+    }
     const std::vector<Transform*>& Children() const { return _children; }
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-    bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+    bool IsChildOf(const Transform& ancestor) const; // true for itself too
     // Descendant by a "A/B/C" path of names, or null.
     Transform* Find(std::string_view path) const;
 
@@ -94,4 +96,4 @@ private:
     static inline std::uint64_t s_versionCounter = 0;
 };
 
-}  // namespace engine
+} // namespace engine

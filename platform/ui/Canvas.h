@@ -15,8 +15,7 @@ class Scene;
 
 enum class CanvasRenderMode { ScreenSpace, WorldSpace };
 
-template <>
-struct EnumNames<CanvasRenderMode> {
+template <> struct EnumNames<CanvasRenderMode> {
     static constexpr std::array<EnumEntry, 2> entries{{{0, "ScreenSpace"}, {1, "WorldSpace"}}};
 };
 
@@ -73,4 +72,4 @@ private:
     bool _blocksRaycasts = true;
 };
 
-}  // namespace engine
+} // namespace engine

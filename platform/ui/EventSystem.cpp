@@ -8,7 +8,9 @@
 namespace engine {
 
 namespace {
-float Cross2(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
+float Cross2(Vector2 a, Vector2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 // Inside a convex quad given in order (either winding); degenerate (zero-area) quads hold nothing.
 bool InsideQuad(const Vector3 c[4], Vector2 p) {
@@ -19,8 +21,10 @@ bool InsideQuad(const Vector3 c[4], Vector2 p) {
         const float s = Cross2(q[(i + 1) % 4] - q[i], p - q[i]);
         if (std::fabs(s) < 1e-6f) continue;
         const int si = s > 0 ? 1 : -1;
-        if (sign == 0) sign = si;
-        else if (si != sign) return false;
+        if (sign == 0)
+            sign = si;
+        else if (si != sign)
+            return false;
     }
     return true;
 }
@@ -34,7 +38,8 @@ bool BlocksRaycasts(const GameObject& go) {
 void CollectTargets(const GameObject& go, std::vector<Graphic*>& out) {
     if (!go.ActiveInHierarchy() || !BlocksRaycasts(go)) return;
     if (Graphic* g = go.GetComponent<Graphic>(); g && g->Enabled() && g->RaycastTarget()) out.push_back(g);
-    for (Transform* child : go.transform().Children()) CollectTargets(child->gameObject(), out);
+    for (Transform* child : go.transform().Children())
+        CollectTargets(child->gameObject(), out);
 }
 
 Selectable* ControlOf(const Graphic& g) {
@@ -44,7 +49,7 @@ Selectable* ControlOf(const Graphic& g) {
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 UiHit UiHitTest(const Scene& scene, Vector2 point) {
     std::vector<Canvas*> canvases = Canvas::InDrawOrder(scene);
@@ -53,7 +58,7 @@ UiHit UiHitTest(const Scene& scene, Vector2 point) {
         std::vector<Graphic*> targets;
         CollectTargets((*it)->gameObject(), targets);
         for (auto g = targets.rbegin(); g != targets.rend(); ++g) {
-            if ((*g)->EffectiveAlpha() <= 0.001f) continue;  // invisible things do not catch presses
+            if ((*g)->EffectiveAlpha() <= 0.001f) continue; // invisible things do not catch presses
             Vector3 corners[4];
             (*g)->Rect().GetWorldCorners(corners);
             if (!InsideQuad(corners, point)) continue;
@@ -67,7 +72,9 @@ UiHit UiHitTest(const Scene& scene, Vector2 point) {
     return {};
 }
 
-Selectable* EventSystem::Pressed() const { return _pressed.Get(); }
+Selectable* EventSystem::Pressed() const {
+    return _pressed.Get();
+}
 
 bool EventSystem::IsPointerOverGameObject() const {
     return UiHitTest(scene(), Input::PointerPosition()).graphic != nullptr;
@@ -101,4 +108,4 @@ void EventSystem::Update() {
     }
 }
 
-}  // namespace engine
+} // namespace engine

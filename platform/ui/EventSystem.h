@@ -15,8 +15,8 @@ class Scene;
 class Selectable;
 
 struct UiHit {
-    Graphic* graphic = nullptr;    // the topmost graphic under the point (it blocks what is below)
-    Selectable* target = nullptr;  // the nearest control on it or above it, when interactable
+    Graphic* graphic = nullptr;   // the topmost graphic under the point (it blocks what is below)
+    Selectable* target = nullptr; // the nearest control on it or above it, when interactable
 };
 
 // Hit test of a screen point (pixels, origin bottom-left) against the screen-space canvases: the
@@ -37,4 +37,4 @@ private:
     Handle<Selectable> _pressed;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -53,7 +53,7 @@ Vector2 RectTransform::AnchoredPosition() const {
 
 void RectTransform::SetAnchoredPosition(Vector2 position) {
     _anchoredPosition = position;
-    _written = false;  // the next layout places it; until then the transform is moved at once
+    _written = false; // the next layout places it; until then the transform is moved at once
     const Vector2 local = AnchorReference(ParentRect()) + position;
     transform().SetLocalPosition({local, transform().LocalPosition().z});
     _writtenLocal = local;
@@ -62,7 +62,7 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
 
 void RectTransform::ApplyLayout() {
     const Canvas* canvas = GetComponent<Canvas>();
-    if (canvas && canvas->IsRootCanvas()) return;  // a canvas root is placed by its canvas
+    if (canvas && canvas->IsRootCanvas()) return; // a canvas root is placed by its canvas
     const Rect parent = ParentRect();
     AdoptMovedTransform(parent);
     const Vector2 local = AnchorReference(parent) + _anchoredPosition;
@@ -80,9 +80,13 @@ void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
     corners[3] = MultiplyPoint(m, {r.x + r.width, r.y, 0});
 }
 
-Canvas* RectTransform::GetCanvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+Canvas* RectTransform::GetCanvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
 
-void RectTransform::Awake() { ApplyLayout(); }
+void RectTransform::Awake() {
+    ApplyLayout();
+}
 
 void RectTransform::VisitFields(FieldVisitor& v) {
     v.Field("_anchorMin", _anchorMin);
@@ -125,17 +129,21 @@ void Canvas::Layout() {
     });
 }
 
-bool Canvas::IsRootCanvas() const { return gameObject().GetComponentsInParent<Canvas>().size() == 1; }
+bool Canvas::IsRootCanvas() const {
+    return gameObject().GetComponentsInParent<Canvas>().size() == 1;
+}
 
 void Canvas::LayoutAll(const Scene& scene) {
-    for (Canvas* c : InDrawOrder(scene)) c->Layout();
+    for (Canvas* c : InDrawOrder(scene))
+        c->Layout();
 }
 
 std::vector<Canvas*> Canvas::InDrawOrder(const Scene& scene) {
     std::vector<Canvas*> out;
     for (Canvas* c : scene.FindObjectsOfType<Canvas>())
         if (c->Enabled() && c->IsRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->_sortingOrder < b->_sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->_sortingOrder < b->_sortingOrder; });
     return out;
 }
 
@@ -166,4 +174,4 @@ void CanvasGroup::VisitFields(FieldVisitor& v) {
     _alpha = Clamp01(_alpha);
 }
 
-}  // namespace engine
+} // namespace engine

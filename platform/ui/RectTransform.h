@@ -17,7 +17,7 @@
 namespace engine {
 
 struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;  // x, y = minimum corner
+    float x = 0, y = 0, width = 0, height = 0; // x, y = minimum corner
     Vector2 Min() const { return {x, y}; }
     Vector2 Max() const { return {x + width, y + height}; }
     Vector2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
@@ -66,4 +66,4 @@ private:
     bool _written = false;
 };
 
-}  // namespace engine
+} // namespace engine

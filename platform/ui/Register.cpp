@@ -19,4 +19,4 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<EventSystem>("EventSystem");
 }
 
-}  // namespace engine
+} // namespace engine

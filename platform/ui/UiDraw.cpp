@@ -31,7 +31,7 @@ struct Projector {
     const Canvas* canvas = nullptr;
     const Camera* camera = nullptr;
     float height = 0;
-    bool ok = true;  // false once a point fell behind the camera
+    bool ok = true; // false once a point fell behind the camera
     ImVec2 operator()(const Vector3& world) {
         if (canvas->RenderMode() == CanvasRenderMode::ScreenSpace) return {world.x, height - world.y};
         const Vector3 s = camera->WorldToScreenPoint(world);
@@ -50,7 +50,8 @@ std::vector<Vector2> Outline(ImageShape shape, const Rect& r, float rounding) {
         }
         return pts;
     }
-    const float k = shape == ImageShape::RoundedRectangle ? std::min(rounding, std::min(r.width, r.height) * 0.5f) : 0.0f;
+    const float k =
+        shape == ImageShape::RoundedRectangle ? std::min(rounding, std::min(r.width, r.height) * 0.5f) : 0.0f;
     const Vector2 corners[4] = {{r.x + r.width - k, r.y + k},
                                 {r.x + r.width - k, r.y + r.height - k},
                                 {r.x + k, r.y + r.height - k},
@@ -66,7 +67,7 @@ std::vector<Vector2> Outline(ImageShape shape, const Rect& r, float rounding) {
             pts.push_back(corners[i] + Vector2(std::cos(a), std::sin(a)) * k);
         }
     }
-    return pts;  // counter-clockwise with y up
+    return pts; // counter-clockwise with y up
 }
 
 // Keeps the part of a convex polygon where sign * (p[axis] - value) <= 0.
@@ -97,10 +98,14 @@ Vector2 Boundary(const std::vector<Vector2>& poly, Vector2 centre, Vector2 dir) 
 
 float OriginAngle(FillOrigin o) {
     switch (o) {
-        case FillOrigin::Bottom: return -Pi / 2;
-        case FillOrigin::Right: return 0;
-        case FillOrigin::Top: return Pi / 2;
-        case FillOrigin::Left: return Pi;
+    case FillOrigin::Bottom:
+        return -Pi / 2;
+    case FillOrigin::Right:
+        return 0;
+    case FillOrigin::Top:
+        return Pi / 2;
+    case FillOrigin::Left:
+        return Pi;
     }
     return Pi / 2;
 }
@@ -109,9 +114,10 @@ float OriginAngle(FillOrigin o) {
 std::vector<float> SweepAngles(const Image& img, const std::vector<Vector2>& poly, Vector2 centre) {
     const float start = OriginAngle(img.Origin());
     const float sweep = 2 * Pi * img.FillAmount() * (img.FillClockwise() ? -1.0f : 1.0f);
-    std::vector<float> t;  // fractions of the sweep
+    std::vector<float> t; // fractions of the sweep
     const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (4 * Deg2Rad))));
-    for (int i = 0; i <= steps; ++i) t.push_back(static_cast<float>(i) / static_cast<float>(steps));
+    for (int i = 0; i <= steps; ++i)
+        t.push_back(static_cast<float>(i) / static_cast<float>(steps));
     for (const Vector2& p : poly) {
         float a = std::atan2(p.y - centre.y, p.x - centre.x) - start;
         if (sweep < 0) a = -a;
@@ -120,7 +126,8 @@ std::vector<float> SweepAngles(const Image& img, const std::vector<Vector2>& pol
         if (f > 0 && f < 1) t.push_back(f);
     }
     std::sort(t.begin(), t.end());
-    for (float& f : t) f = start + sweep * f;
+    for (float& f : t)
+        f = start + sweep * f;
     return t;
 }
 
@@ -159,7 +166,8 @@ void DrawImage(ImDrawList* dl, const Image& img, Projector& project) {
     auto P = [&](Vector2 p) { return project(MultiplyPoint(m, {p.x, p.y, 0})); };
     const Vector2 centre = r.Center();
     const bool ring = img.Shape() == ImageShape::Ring;
-    const bool radial = img.Type() == ImageType::Filled && img.Method() == FillMethod::Radial360 && img.FillAmount() < 1;
+    const bool radial =
+        img.Type() == ImageType::Filled && img.Method() == FillMethod::Radial360 && img.FillAmount() < 1;
     std::vector<Vector2> poly = Outline(img.Shape(), r, img.Rounding());
     if (img.Type() == ImageType::Filled && img.Method() != FillMethod::Radial360 && img.FillAmount() < 1) {
         const int axis = img.Method() == FillMethod::Horizontal ? 0 : 1;
@@ -176,7 +184,8 @@ void DrawImage(ImDrawList* dl, const Image& img, Projector& project) {
                                {r.x + r.width - t, r.y + t, t, r.height - 2 * t}};
         for (const Rect& b : bands) {
             std::vector<ImVec2> pts;
-            for (const Vector2& p : Outline(ImageShape::Rectangle, b, 0)) pts.push_back(P(p));
+            for (const Vector2& p : Outline(ImageShape::Rectangle, b, 0))
+                pts.push_back(P(p));
             if (project.ok) FillConvex(dl, pts, col);
         }
         return;
@@ -189,7 +198,8 @@ void DrawImage(ImDrawList* dl, const Image& img, Projector& project) {
         if (radial) {
             angles = SweepAngles(img, poly, centre);
         } else {
-            for (int i = 0; i <= 48; ++i) angles.push_back(2 * Pi * static_cast<float>(i) / 48);
+            for (int i = 0; i <= 48; ++i)
+                angles.push_back(2 * Pi * static_cast<float>(i) / 48);
         }
         const float thickness = std::min(img.Rounding(), std::min(r.width, r.height) * 0.5f);
         const float inner = ring ? 1 - thickness / std::max(1e-3f, std::min(r.width, r.height) * 0.5f) : 0.0f;
@@ -207,7 +217,8 @@ void DrawImage(ImDrawList* dl, const Image& img, Projector& project) {
         return;
     }
     std::vector<ImVec2> pts;
-    for (const Vector2& p : poly) pts.push_back(P(p));
+    for (const Vector2& p : poly)
+        pts.push_back(P(p));
     if (project.ok) FillConvex(dl, pts, col);
 }
 
@@ -232,24 +243,27 @@ std::vector<Line> WrapLines(ImFont* font, float size, const std::string& text, f
         const char* nl = std::find(s, e, '\n');
         const char* p = s;
         do {
-            const char* cut = wrapWidth > 0 ? font->CalcWordWrapPositionA(size / font->FontSize, p, nl, wrapWidth) : nl;
+            const char* cut =
+                wrapWidth > 0 ? font->CalcWordWrapPositionA(size / font->FontSize, p, nl, wrapWidth) : nl;
             if (cut == p) cut = nl == p ? nl : p + 1;
             lines.push_back({p, cut, font->CalcTextSizeA(size, FLT_MAX, 0, p, cut).x});
             p = cut;
-            while (p < nl && *p == ' ') ++p;
+            while (p < nl && *p == ' ')
+                ++p;
         } while (p < nl);
         s = nl + 1;
     }
     return lines;
 }
 
-void DrawTextBlock(ImDrawList* dl, const std::string& text, float size, ImVec2 min, ImVec2 max, TextAnchor align,
-                   ImU32 col, ImU32 outline, float wrapWidth) {
+void DrawTextBlock(ImDrawList* dl, const std::string& text, float size, ImVec2 min, ImVec2 max,
+                   TextAnchor align, ImU32 col, ImU32 outline, float wrapWidth) {
     ImFont* font = g_uiFont ? g_uiFont : ImGui::GetFont();
     if (text.empty() || size < 1 || !font) return;
     const std::vector<Line> lines = WrapLines(font, size, text, wrapWidth);
     float width = 0;
-    for (const Line& l : lines) width = std::max(width, l.width);
+    for (const Line& l : lines)
+        width = std::max(width, l.width);
     const float lineHeight = size * 1.1f;
     const ImVec2 block(width, lineHeight * static_cast<float>(lines.size()));
     const ImVec2 origin = Anchor(align, min, max, block);
@@ -257,12 +271,15 @@ void DrawTextBlock(ImDrawList* dl, const std::string& text, float size, ImVec2 m
     const float o = std::max(1.0f, size / 20);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        const float x = col3 == 0 ? origin.x : col3 == 1 ? origin.x + (width - l.width) * 0.5f : origin.x + width - l.width;
+        const float x = col3 == 0   ? origin.x
+                        : col3 == 1 ? origin.x + (width - l.width) * 0.5f
+                                    : origin.x + width - l.width;
         const ImVec2 pos(x, origin.y + lineHeight * static_cast<float>(i));
         if ((outline >> IM_COL32_A_SHIFT) != 0)
             for (int k = 0; k < 8; ++k) {
                 const float a = static_cast<float>(k) * Pi / 4;
-                dl->AddText(font, size, ImVec2(pos.x + std::cos(a) * o, pos.y + std::sin(a) * o), outline, l.begin, l.end);
+                dl->AddText(font, size, ImVec2(pos.x + std::cos(a) * o, pos.y + std::sin(a) * o), outline,
+                            l.begin, l.end);
             }
         dl->AddText(font, size, pos, col, l.begin, l.end);
     }
@@ -275,7 +292,7 @@ void DrawLabel(ImDrawList* dl, const Text& t, Projector& project) {
     const ImVec2 b = project(MultiplyPoint(m, {r.x + r.width, r.y, 0}));
     const ImVec2 up = project(MultiplyPoint(m, {r.x, r.y + r.height - 1, 0}));
     if (!project.ok) return;
-    const float unit = std::hypot(up.x - a.x, up.y - a.y);  // pixels per canvas unit
+    const float unit = std::hypot(up.x - a.x, up.y - a.y); // pixels per canvas unit
     const ImVec2 min(std::min(a.x, b.x), std::min(a.y, b.y)), max(std::max(a.x, b.x), std::max(a.y, b.y));
     const float alpha = ToolAlpha(t);
     DrawTextBlock(dl, t.GetText(), t.FontSize() * unit, min, max, t.Alignment(), ToU32(t.GetColor(), alpha),
@@ -294,7 +311,8 @@ void DrawTree(ImDrawList* dl, const GameObject& go, Projector& project) {
             project.ok = true;
         }
     }
-    for (Transform* child : go.transform().Children()) DrawTree(dl, child->gameObject(), project);
+    for (Transform* child : go.transform().Children())
+        DrawTree(dl, child->gameObject(), project);
 }
 
 void DrawWorldTexts(ImDrawList* dl, const Scene& scene, const Camera& cam, float height) {
@@ -306,7 +324,8 @@ void DrawWorldTexts(ImDrawList* dl, const Scene& scene, const Camera& cam, float
         texts.emplace_back(t, s);
     }
     std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
-        if (a.first->SortingOrder() != b.first->SortingOrder()) return a.first->SortingOrder() < b.first->SortingOrder();
+        if (a.first->SortingOrder() != b.first->SortingOrder())
+            return a.first->SortingOrder() < b.first->SortingOrder();
         return a.second.z > b.second.z;
     });
     const float tanHalf = std::tan(cam.FieldOfView() * Deg2Rad * 0.5f);
@@ -331,7 +350,7 @@ void DrawJoysticks(ImDrawList* dl, const Scene& scene, float height) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string FindUiFontPath(std::string& error) {
     const char* env = std::getenv("XDG_DATA_DIRS");
@@ -382,4 +401,4 @@ void DrawUi(const Scene& scene) {
     DrawJoysticks(dl, scene, height);
 }
 
-}  // namespace engine
+} // namespace engine

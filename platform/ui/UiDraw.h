@@ -20,4 +20,4 @@ bool LoadUiFonts(float toolSize, std::string& error);
 // it is dragged. Lays out the canvases first.
 void DrawUi(const Scene& scene);
 
-}  // namespace engine
+} // namespace engine

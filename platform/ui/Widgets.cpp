@@ -10,12 +10,16 @@ RectTransform& EnsureRect(GameObject& go) {
     if (auto* r = go.GetComponent<RectTransform>()) return *r;
     return go.AddComponent<RectTransform>();
 }
-}  // namespace
+} // namespace
 
 // ---- Graphic ----
 
-void Graphic::Awake() { EnsureRect(gameObject()); }
-RectTransform& Graphic::Rect() const { return EnsureRect(gameObject()); }
+void Graphic::Awake() {
+    EnsureRect(gameObject());
+}
+RectTransform& Graphic::Rect() const {
+    return EnsureRect(gameObject());
+}
 
 float Graphic::EffectiveAlpha() const {
     float a = _color.a;
@@ -52,8 +56,12 @@ void Text::VisitFields(FieldVisitor& v) {
 
 // ---- Selectable ----
 
-void Selectable::Awake() { EnsureRect(gameObject()); }
-RectTransform& Selectable::Rect() const { return EnsureRect(gameObject()); }
+void Selectable::Awake() {
+    EnsureRect(gameObject());
+}
+RectTransform& Selectable::Rect() const {
+    return EnsureRect(gameObject());
+}
 
 bool Selectable::IsInteractable() const {
     if (!_interactable || !IsActiveAndEnabled()) return false;
@@ -62,9 +70,13 @@ bool Selectable::IsInteractable() const {
     return true;
 }
 
-void Selectable::OnPointerDown(Vector2) { _pressed = true; }
+void Selectable::OnPointerDown(Vector2) {
+    _pressed = true;
+}
 
-void Selectable::VisitFields(FieldVisitor& v) { v.Field("_interactable", _interactable); }
+void Selectable::VisitFields(FieldVisitor& v) {
+    v.Field("_interactable", _interactable);
+}
 
 void Button::Press() {
     if (IsInteractable()) OnClick.Raise();
@@ -127,25 +139,38 @@ void Slider::UpdateVisuals() {
     const float n = NormalizedValue();
     if (RectTransform* fill = _fillRect.Get()) {
         switch (_direction) {
-            case SliderDirection::LeftToRight: fill->SetAnchors({0, 0}, {n, 1}); break;
-            case SliderDirection::RightToLeft: fill->SetAnchors({1 - n, 0}, {1, 1}); break;
-            case SliderDirection::BottomToTop: fill->SetAnchors({0, 0}, {1, n}); break;
-            case SliderDirection::TopToBottom: fill->SetAnchors({0, 1 - n}, {1, 1}); break;
+        case SliderDirection::LeftToRight:
+            fill->SetAnchors({0, 0}, {n, 1});
+            break;
+        case SliderDirection::RightToLeft:
+            fill->SetAnchors({1 - n, 0}, {1, 1});
+            break;
+        case SliderDirection::BottomToTop:
+            fill->SetAnchors({0, 0}, {1, n});
+            break;
+        case SliderDirection::TopToBottom:
+            fill->SetAnchors({0, 1 - n}, {1, 1});
+            break;
         }
     }
     if (RectTransform* handle = _handleRect.Get()) {
-        const bool horizontal = _direction == SliderDirection::LeftToRight || _direction == SliderDirection::RightToLeft;
-        const bool reversed = _direction == SliderDirection::RightToLeft || _direction == SliderDirection::TopToBottom;
+        const bool horizontal =
+            _direction == SliderDirection::LeftToRight || _direction == SliderDirection::RightToLeft;
+        const bool reversed =
+            _direction == SliderDirection::RightToLeft || _direction == SliderDirection::TopToBottom;
         const float t = reversed ? 1 - n : n;
-        if (horizontal) handle->SetAnchors({t, 0}, {t, 1});
-        else handle->SetAnchors({0, t}, {1, t});
+        if (horizontal)
+            handle->SetAnchors({t, 0}, {t, 1});
+        else
+            handle->SetAnchors({0, t}, {1, t});
     }
 }
 
 void Slider::SetFromPointer(Vector2 p) {
     Vector3 c[4];
     Rect().GetWorldCorners(c);
-    const bool horizontal = _direction == SliderDirection::LeftToRight || _direction == SliderDirection::RightToLeft;
+    const bool horizontal =
+        _direction == SliderDirection::LeftToRight || _direction == SliderDirection::RightToLeft;
     const Vector2 origin(c[0]), axis = horizontal ? Vector2(c[3]) - origin : Vector2(c[1]) - origin;
     const float len2 = glm::dot(axis, axis);
     if (len2 <= 1e-6f) return;
@@ -175,4 +200,4 @@ void Slider::VisitFields(FieldVisitor& v) {
     _value = Clamped(_value);
 }
 
-}  // namespace engine
+} // namespace engine

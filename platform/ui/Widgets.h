@@ -42,21 +42,17 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 // Radial: where the fill starts; Horizontal: Left/Right; Vertical: Bottom/Top.
 enum class FillOrigin { Bottom, Right, Top, Left };
 
-template <>
-struct EnumNames<ImageShape> {
+template <> struct EnumNames<ImageShape> {
     static constexpr std::array<EnumEntry, 5> entries{
         {{0, "Rectangle"}, {1, "RoundedRectangle"}, {2, "Circle"}, {3, "Ring"}, {4, "Frame"}}};
 };
-template <>
-struct EnumNames<ImageType> {
+template <> struct EnumNames<ImageType> {
     static constexpr std::array<EnumEntry, 2> entries{{{0, "Simple"}, {1, "Filled"}}};
 };
-template <>
-struct EnumNames<FillMethod> {
+template <> struct EnumNames<FillMethod> {
     static constexpr std::array<EnumEntry, 3> entries{{{0, "Horizontal"}, {1, "Vertical"}, {2, "Radial360"}}};
 };
-template <>
-struct EnumNames<FillOrigin> {
+template <> struct EnumNames<FillOrigin> {
     static constexpr std::array<EnumEntry, 4> entries{{{0, "Bottom"}, {1, "Right"}, {2, "Top"}, {3, "Left"}}};
 };
 
@@ -92,10 +88,19 @@ private:
     float _rounding = 12;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
-template <>
-struct EnumNames<TextAnchor> {
+template <> struct EnumNames<TextAnchor> {
     static constexpr std::array<EnumEntry, 9> entries{{{0, "UpperLeft"},
                                                        {1, "UpperCenter"},
                                                        {2, "UpperRight"},
@@ -112,7 +117,7 @@ class Text : public Graphic {
 public:
     const std::string& GetText() const { return _text; }
     void SetText(std::string text) { _text = std::move(text); }
-    float FontSize() const { return _fontSize; }  // canvas units per line
+    float FontSize() const { return _fontSize; } // canvas units per line
     void SetFontSize(float size) { _fontSize = std::max(1.0f, size); }
     TextAnchor Alignment() const { return _alignment; }
     void SetAlignment(TextAnchor a) { _alignment = a; }
@@ -185,8 +190,7 @@ private:
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-template <>
-struct EnumNames<SliderDirection> {
+template <> struct EnumNames<SliderDirection> {
     static constexpr std::array<EnumEntry, 4> entries{
         {{0, "LeftToRight"}, {1, "RightToLeft"}, {2, "BottomToTop"}, {3, "TopToBottom"}}};
 };
@@ -229,4 +233,4 @@ private:
     Handle<RectTransform> _handleRect;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -43,7 +43,8 @@ TEST(WindowRun, NoDisplayIsReportedInsteadOfAnInvisibleWindow) {
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* k : keys)
         if (const char* v = std::getenv(k)) saved.emplace_back(k, v);
-    for (const char* k : keys) ::unsetenv(k);
+    for (const char* k : keys)
+        ::unsetenv(k);
     const std::string problem = WindowProblem();
     EXPECT_NE(problem.find("xvfb-run"), std::string::npos) << problem;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -52,7 +53,8 @@ TEST(WindowRun, NoDisplayIsReportedInsteadOfAnInvisibleWindow) {
     ::setenv("DISPLAY", ":99", 1);
     EXPECT_EQ(WindowProblem(), "");
     ::unsetenv("DISPLAY");
-    for (const auto& [k, v] : saved) ::setenv(k.c_str(), v.c_str(), 1);
+    for (const auto& [k, v] : saved)
+        ::setenv(k.c_str(), v.c_str(), 1);
 }
 
-}  // namespace
+} // namespace

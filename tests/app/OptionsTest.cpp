@@ -10,7 +10,8 @@ ParseResult Parse(std::vector<const char*> args) {
 }
 
 TEST(Options, ValidValuesAndDefaults) {
-    const auto r = Parse({"--headless", "--frames", "120", "--frame-time", "0.02", "--seed", "7", "--data-dir", "saves"});
+    const auto r = Parse(
+        {"--headless", "--frames", "120", "--frame-time", "0.02", "--seed", "7", "--data-dir", "saves"});
     ASSERT_TRUE(r.options);
     EXPECT_TRUE(r.options->headless);
     EXPECT_EQ(r.options->frames, 120);
@@ -45,4 +46,4 @@ TEST(Options, BadValuesNameTheOption) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,14 +25,15 @@ using Model = std::map<std::string, Value>;
 constexpr int Slots = 16;
 constexpr const char* CounterKey = "counter";
 
-std::string Slot(const char* prefix, std::int64_t slot) { return std::string(prefix) + std::to_string(slot); }
+std::string Slot(const char* prefix, std::int64_t slot) {
+    return std::string(prefix) + std::to_string(slot);
+}
 std::string TextOf(std::int64_t i) {
     return std::string(std::size_t(i * 37 % 500), char('a' + i % 26)) + std::to_string(i);
 }
 
 // The changes of write number i, applied to the store or to the model alike.
-template <class Sink>
-void Iteration(std::int64_t i, Sink& sink) {
+template <class Sink> void Iteration(std::int64_t i, Sink& sink) {
     const std::int64_t slot = i % Slots;
     if (i % 501 == 0) sink.DeleteAll();
     sink.Set(Slot("int/", slot), Value(static_cast<int>(i)));
@@ -46,9 +47,12 @@ struct StoreSink {
     void DeleteAll() { PlayerPrefs::DeleteAll(); }
     void Delete(const std::string& key) { PlayerPrefs::DeleteKey(key); }
     void Set(const std::string& key, const Value& v) {
-        if (auto* n = std::get_if<int>(&v)) PlayerPrefs::SetInt(key, *n);
-        else if (auto* f = std::get_if<float>(&v)) PlayerPrefs::SetFloat(key, *f);
-        else PlayerPrefs::SetString(key, std::get<std::string>(v));
+        if (auto* n = std::get_if<int>(&v))
+            PlayerPrefs::SetInt(key, *n);
+        else if (auto* f = std::get_if<float>(&v))
+            PlayerPrefs::SetFloat(key, *f);
+        else
+            PlayerPrefs::SetString(key, std::get<std::string>(v));
     }
 };
 
@@ -62,7 +66,7 @@ struct ModelSink {
 [[noreturn]] void RunChild(const std::filesystem::path& folder, int reportFd) {
     engine::Log::SetConsoleEnabled(false);
     if (!PlayerPrefs::Open(folder)) _exit(2);
-    const std::int64_t ready = 0;  // the parent starts its random delay from here
+    const std::int64_t ready = 0; // the parent starts its random delay from here
     if (write(reportFd, &ready, sizeof ready) != sizeof ready) _exit(4);
     StoreSink sink;
     for (std::int64_t i = PlayerPrefs::GetInt(CounterKey, 0) + 1;; ++i) {
@@ -75,9 +79,9 @@ struct ModelSink {
 // What the parent has heard from one child.
 struct Reports {
     std::string buffer;
-    bool ready = false;      // the child has opened the store
-    std::int64_t last = 0;   // the last write reported
-    std::int64_t count = 0;  // writes reported
+    bool ready = false;     // the child has opened the store
+    std::int64_t last = 0;  // the last write reported
+    std::int64_t count = 0; // writes reported
 };
 
 // Reads whole reports from the pipe (0 = ready, then write numbers); returns false at end of file.
@@ -107,7 +111,8 @@ void Listen(int fd, Reports& r, std::chrono::microseconds delay) {
         if (poll(&p, 1, 10000) <= 0 || !Drain(fd, r)) return;
     const auto deadline = std::chrono::steady_clock::now() + delay;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) return;
         if (poll(&p, 1, int(left.count())) > 0 && !Drain(fd, r)) return;
         if (left.count() == 0) return;
@@ -119,7 +124,8 @@ std::string IntegrityCheck(const std::filesystem::path& file) {
     std::string result = "cannot open";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         sqlite3_finalize(s);
     }
@@ -137,23 +143,27 @@ public:
 
     // Compares the open store with the state after `writes` writes.
     void Compare(std::int64_t writes) {
-        if (writes < _modelWrites) {  // only after a loss: rebuild
+        if (writes < _modelWrites) { // only after a loss: rebuild
             _model.clear();
             _modelWrites = 0;
         }
         ModelSink sink{_model};
-        for (; _modelWrites < writes; ) Iteration(++_modelWrites, sink);
+        for (; _modelWrites < writes;)
+            Iteration(++_modelWrites, sink);
         for (const auto& [key, value] : _model) {
             ++_report.valuesChecked;
             if (!Matches(key, value)) {
                 ++_report.valuesLost;
-                Problem("after write " + std::to_string(writes) + " the entry '" + key + "' is not as written");
+                Problem("after write " + std::to_string(writes) + " the entry '" + key +
+                        "' is not as written");
             }
         }
         for (const char* prefix : {"int/", "float/", "text/"})
             for (int slot = 0; slot < Slots; ++slot)
-                if (const std::string key = Slot(prefix, slot); !_model.count(key) && PlayerPrefs::HasKey(key))
-                    Problem("after write " + std::to_string(writes) + " the deleted entry '" + key + "' is back");
+                if (const std::string key = Slot(prefix, slot);
+                    !_model.count(key) && PlayerPrefs::HasKey(key))
+                    Problem("after write " + std::to_string(writes) + " the deleted entry '" + key +
+                            "' is back");
     }
 
 private:
@@ -169,7 +179,7 @@ private:
     std::int64_t _modelWrites = 0;
 };
 
-}  // namespace
+} // namespace
 
 Report Run(const Options& options) {
     Report report;
@@ -179,7 +189,7 @@ Report Run(const Options& options) {
     const auto start = std::chrono::steady_clock::now();
     const std::filesystem::path file = options.folder / PlayerPrefs::FileName;
     PlayerPrefs::Close();
-    std::int64_t confirmed = 0;  // writes known to be on disk
+    std::int64_t confirmed = 0; // writes known to be on disk
     for (int k = 0; k < options.kills; ++k) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -204,7 +214,8 @@ Report Run(const Options& options) {
         ++report.kills;
         report.writesReported += reports.count;
         const std::int64_t last = reports.last;
-        if (!WIFSIGNALED(status)) checker.Problem("child " + std::to_string(k) + " ended by itself: " + std::to_string(status));
+        if (!WIFSIGNALED(status))
+            checker.Problem("child " + std::to_string(k) + " ended by itself: " + std::to_string(status));
 
         engine::LogCapture log;
         if (!PlayerPrefs::Open(options.folder) || log.Count(engine::LogLevel::Error) != 0) {
@@ -217,8 +228,8 @@ Report Run(const Options& options) {
             checker.Problem("kill " + std::to_string(k) + ": write " + std::to_string(last) +
                             " was reported but the store holds " + std::to_string(stored));
         } else if (stored > last + 1) {
-            checker.Problem("kill " + std::to_string(k) + ": the store holds write " + std::to_string(stored) +
-                            " but only " + std::to_string(last) + " were reported");
+            checker.Problem("kill " + std::to_string(k) + ": the store holds write " +
+                            std::to_string(stored) + " but only " + std::to_string(last) + " were reported");
         }
         report.unreportedCommits += stored == last + 1;
         checker.Compare(stored);
@@ -231,4 +242,4 @@ Report Run(const Options& options) {
     return report;
 }
 
-}  // namespace prefs_killtest
+} // namespace prefs_killtest

@@ -12,22 +12,22 @@
 namespace prefs_killtest {
 
 struct Options {
-    std::filesystem::path folder;  // data folder of the store (empty at the start)
+    std::filesystem::path folder; // data folder of the store (empty at the start)
     int kills = 200;
     std::uint32_t seed = 1;
-    int maxDelayMicros = 15000;  // each child is killed after a uniform random delay up to this
+    int maxDelayMicros = 15000; // each child is killed after a uniform random delay up to this
 };
 
 struct Report {
     int kills = 0;
-    std::int64_t writesReported = 0;     // writes the children reported as completed
-    std::int64_t unreportedCommits = 0;  // kills that fell between a commit and its report
-    std::int64_t valuesChecked = 0;      // entries compared after the kills
-    std::int64_t valuesLost = 0;         // reported writes missing or entries not as written
-    std::vector<std::string> problems;   // the first few faults, in words
+    std::int64_t writesReported = 0;    // writes the children reported as completed
+    std::int64_t unreportedCommits = 0; // kills that fell between a commit and its report
+    std::int64_t valuesChecked = 0;     // entries compared after the kills
+    std::int64_t valuesLost = 0;        // reported writes missing or entries not as written
+    std::vector<std::string> problems;  // the first few faults, in words
     double seconds = 0;
 };
 
 Report Run(const Options& options);
 
-}  // namespace prefs_killtest
+} // namespace prefs_killtest

@@ -20,11 +20,11 @@ protected:
 TEST_F(SingletonTest, SecondInstanceWarnsAndDoesNotReplaceFirst) {
     auto& first = scene.CreateObject("A").AddComponent<MainPlayerProvider>();
     auto& second = scene.CreateObject("B").AddComponent<MainPlayerProvider>();
-    EXPECT_EQ(MainPlayerProvider::Instance(), &first);  // registered at creation, no search
+    EXPECT_EQ(MainPlayerProvider::Instance(), &first); // registered at creation, no search
     scene.Destroy(&first.gameObject());
     loop.Step(1 / 60.0f);
     LogCapture capture;
-    EXPECT_EQ(MainPlayerProvider::Instance(), &second);  // destroyed instance reads absent: search again
+    EXPECT_EQ(MainPlayerProvider::Instance(), &second); // destroyed instance reads absent: search again
     EXPECT_EQ(capture.Count(LogLevel::Warning), 0u);
 }
 
@@ -32,9 +32,9 @@ TEST_F(SingletonTest, SearchFindsOnlyActiveInstancesAndWarnsWithShortName) {
     GameObject& parked = scene.CreateObject("Parked");
     parked.SetActive(false);
     scene.CreateObject("Hidden", &parked.transform()).AddComponent<GameConfigProvider>();
-    EXPECT_EQ(GameConfigProvider::Instance(), nullptr);  // inactive instances are not found
+    EXPECT_EQ(GameConfigProvider::Instance(), nullptr); // inactive instances are not found
 
-    auto& a = scene.CreateObject("A").AddComponent<GameConfigProvider>();  // registers itself
+    auto& a = scene.CreateObject("A").AddComponent<GameConfigProvider>(); // registers itself
     auto& b = scene.CreateObject("B").AddComponent<GameConfigProvider>();
     auto& c = scene.CreateObject("C").AddComponent<GameConfigProvider>();
     EXPECT_EQ(GameConfigProvider::Instance(), &a);
@@ -43,10 +43,10 @@ TEST_F(SingletonTest, SearchFindsOnlyActiveInstancesAndWarnsWithShortName) {
     LogCapture capture;
     GameConfigProvider* found = GameConfigProvider::Instance();
     EXPECT_TRUE(found == &b || found == &c);
-    EXPECT_TRUE(capture.Has(LogLevel::Warning,
-                            "There is more than one manager of this type in this scene : GameConfigProvider"));
+    EXPECT_TRUE(capture.Has(
+        LogLevel::Warning, "There is more than one manager of this type in this scene : GameConfigProvider"));
     capture.Clear();
-    EXPECT_EQ(GameConfigProvider::Instance(), found);  // registered now: no new search, no warning
+    EXPECT_EQ(GameConfigProvider::Instance(), found); // registered now: no new search, no warning
     EXPECT_EQ(capture.Count(LogLevel::Warning), 0u);
 }
 
@@ -69,12 +69,12 @@ TEST_F(SingletonTest, GroupResetterCollectsOnceSkippingInactiveDescendants) {
     resetter.Reset();
     EXPECT_EQ(own.resets, 1);
     EXPECT_EQ(child.resets, 1);
-    EXPECT_EQ(hidden.resets, 0);  // inactive at creation: never collected
+    EXPECT_EQ(hidden.resets, 0); // inactive at creation: never collected
     EXPECT_EQ(resetter.Count(), 2u);
     scene.Destroy(&active);
     loop.Step(1 / 60.0f);
-    resetter.Reset();  // a destroyed member is skipped
+    resetter.Reset(); // a destroyed member is skipped
     EXPECT_EQ(own.resets, 2);
 }
 
-}  // namespace
+} // namespace

@@ -38,7 +38,9 @@
 
 namespace spine_test {
 
-inline void RegisterEverything() { RegisterAllComponentTypes(); }
+inline void RegisterEverything() {
+    RegisterAllComponentTypes();
+}
 
 // A fresh folder under the system's temporary folder, removed when the object goes.
 class TempFolder {

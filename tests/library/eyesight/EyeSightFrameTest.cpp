@@ -57,7 +57,7 @@ protected:
     // A 90-degree cone of radius 5 at the origin facing +z: rays at -45, -22.5, 0, 22.5, 45 degrees.
     EyeSightUpdater& AddCone(const char* name) {
         engine::GameObject& go = scene.CreateObject(name);
-        go.SetActive(false);  // designer values are in place before the cone registers
+        go.SetActive(false); // designer values are in place before the cone registers
         auto& filter = go.AddComponent<engine::MeshFilter>();
         filter.SetMesh(engine::Mesh::Primitive(engine::PrimitiveType::Cube));
         auto& updater = go.AddComponent<EyeSightUpdater>();
@@ -68,7 +68,8 @@ protected:
         return updater;
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) loop.Step(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            loop.Step(1.0f / 60);
     }
 
     engine::Scene scene;
@@ -106,10 +107,10 @@ TEST_F(ConeFrameTest, MeshFilterReceivesTheConeMeshOnlyAfterATenthOfASecond) {
     EyeSightUpdater& cone = AddCone("Cone");
     auto* filter = cone.GetComponent<engine::MeshFilter>();
     const auto cube = filter->GetMesh();
-    Frames(4);  // 1/15 s after the first frame
+    Frames(4); // 1/15 s after the first frame
     EXPECT_FALSE(cone.IsInitialized());
     EXPECT_EQ(filter->GetMesh(), cube);
-    EXPECT_NE(generator->GetMesh(cone.transform()), nullptr);  // built already, not yet handed over
+    EXPECT_NE(generator->GetMesh(cone.transform()), nullptr); // built already, not yet handed over
     Frames(6);
     EXPECT_TRUE(cone.IsInitialized());
     EXPECT_EQ(filter->GetMesh(), generator->GetMesh(cone.transform()));
@@ -118,8 +119,8 @@ TEST_F(ConeFrameTest, MeshFilterReceivesTheConeMeshOnlyAfterATenthOfASecond) {
 TEST_F(ConeFrameTest, ApexFollowsTheConeWithOneFrameOfLag) {
     EyeSightUpdater& cone = AddCone("Cone");
     Frames(10);
-    cone.transform().SetPosition({0, 0, -1});  // moved between frames
-    Frames(1);  // rays still start at the old apex; the late update stores the new one
+    cone.transform().SetPosition({0, 0, -1}); // moved between frames
+    Frames(1); // rays still start at the old apex; the late update stores the new one
     EXPECT_NEAR(raycasterManager->EyesightRayCastResults()[0].distances[2], 2.75f, 1e-3f);
     EXPECT_EQ(generator->EyeSightArcInfos()[0].origin, Vector3(0, 0, -1));
     Frames(1);
@@ -153,7 +154,7 @@ TEST_F(ConeFrameTest, DriverWithoutItsReferencesReportsOnceAndDoesNothing) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
     EXPECT_TRUE(log.HasFragment(engine::LogLevel::Error, "_parallelRaycasterManager is not set"));
     EXPECT_TRUE(generator->MeshTransforms().empty());
-    EXPECT_EQ(generator->PendingAddCount(), 2u);  // still queued for when the driver runs
+    EXPECT_EQ(generator->PendingAddCount(), 2u); // still queued for when the driver runs
 }
 
 TEST(ParallelRaycasterTest, BatchAnswersMatchSingleRaysInOrder) {
@@ -180,7 +181,8 @@ TEST(ParallelRaycasterTest, BatchAnswersMatchSingleRaysInOrder) {
     int hits = 0;
     for (std::size_t i = 0; i < rays.size(); ++i) {
         engine::RaycastHit hit;
-        const bool expected = world.Raycast(rays[i].origin, rays[i].direction, hit, rays[i].distance, rays[i].layerMask);
+        const bool expected =
+            world.Raycast(rays[i].origin, rays[i].direction, hit, rays[i].distance, rays[i].layerMask);
         const RayCastResult& r = raycaster.RayCastResults()[i];
         ASSERT_EQ(r.hasHit, expected) << "ray " << i;
         hits += expected;
@@ -196,12 +198,13 @@ TEST(EyeSightRegistration, DesignerPlacedComponentsAreKnownByName) {
     RegisterEyeSightComponents();
     engine::Scene scene;
     engine::GameObject& go = scene.CreateObject("Cone");
-    for (const char* name : {"EyeSightArcToRayCastInfo", "EyeSightParallelRaycasterManager", "ParallelRaycaster",
-                             "EyeSightMeshGenerator", "ParallelEyeSightMeshGenerationManager", "EyeSightUpdater"}) {
+    for (const char* name :
+         {"EyeSightArcToRayCastInfo", "EyeSightParallelRaycasterManager", "ParallelRaycaster",
+          "EyeSightMeshGenerator", "ParallelEyeSightMeshGenerationManager", "EyeSightUpdater"}) {
         const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(name);
         ASSERT_NE(info, nullptr) << name;
         EXPECT_EQ(info->add(go).TypeName(), name);
     }
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ UpdateMeshInfoJob JobFor(const std::vector<int>& rayCounts) {
         job.batchStartingIndices.push_back(rays);
         job.radius.push_back(1);
         job.worldToLocalMatrices.push_back(engine::Matrix4x4(1.0f));
-        for (int j = 0; j < c; ++j) job.directions.push_back({static_cast<float>(j), 0, 1});
+        for (int j = 0; j < c; ++j)
+            job.directions.push_back({static_cast<float>(j), 0, 1});
         rays += c;
         vertices += VertexAndTriangleCalculator::GetVertexCount(c);
     }
@@ -49,15 +50,17 @@ TEST(UpdateMeshInfoJob, OneConeOfFiveRaysIsAClosedFan) {
     job.Execute(0);
     ASSERT_EQ(job.allVertices.size(), 7u);
     ExpectNear(job.allVertices[0], {0, 0, 0}, "apex");
-    for (int d = 0; d < 5; ++d) ExpectNear(job.allVertices[d + 1], {static_cast<float>(d), 0, 1}, "ray end");
+    for (int d = 0; d < 5; ++d)
+        ExpectNear(job.allVertices[d + 1], {static_cast<float>(d), 0, 1}, "ray end");
     ExpectNear(job.allVertices[6], job.allVertices[1], "ray 0's end repeated");
     EXPECT_EQ(job.allTriangles, (std::vector<int>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6}));
-    for (const auto& uv : job.allUvs) EXPECT_EQ(uv, engine::Vector2(0));
+    for (const auto& uv : job.allUvs)
+        EXPECT_EQ(uv, engine::Vector2(0));
 }
 
 TEST(UpdateMeshInfoJob, SecondConeStartsAfterTheFirstWithLocalIndices) {
     UpdateMeshInfoJob job = JobFor({5, 11});
-    job.Execute(1);  // any order: each index writes only its own ranges
+    job.Execute(1); // any order: each index writes only its own ranges
     job.Execute(0);
     ASSERT_EQ(job.allVertices.size(), 7u + 13u);
     ASSERT_EQ(job.allTriangles.size(), 15u + 33u);
@@ -65,9 +68,12 @@ TEST(UpdateMeshInfoJob, SecondConeStartsAfterTheFirstWithLocalIndices) {
     ExpectNear(job.allVertices[8], {0, 0, 1}, "second cone's ray 0");
     ExpectNear(job.allVertices[18], {10, 0, 1}, "second cone's last ray");
     ExpectNear(job.allVertices[19], {0, 0, 1}, "second cone's ray 0 again");
-    EXPECT_EQ(std::vector<int>(job.allTriangles.begin() + 15, job.allTriangles.begin() + 18), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(std::vector<int>(job.allTriangles.end() - 3, job.allTriangles.end()), (std::vector<int>{0, 11, 12}));
-    EXPECT_EQ(std::vector<int>(job.allTriangles.begin() + 12, job.allTriangles.begin() + 15), (std::vector<int>{0, 5, 6}));
+    EXPECT_EQ(std::vector<int>(job.allTriangles.begin() + 15, job.allTriangles.begin() + 18),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(std::vector<int>(job.allTriangles.end() - 3, job.allTriangles.end()),
+              (std::vector<int>{0, 11, 12}));
+    EXPECT_EQ(std::vector<int>(job.allTriangles.begin() + 12, job.allTriangles.begin() + 15),
+              (std::vector<int>{0, 5, 6}));
 }
 
 TEST(UpdateMeshInfoJob, HitsLandAtTheLocalHitPointMissesAtTheRadius) {
@@ -78,7 +84,7 @@ TEST(UpdateMeshInfoJob, HitsLandAtTheLocalHitPointMissesAtTheRadius) {
     job.radius[0] = 5;
     job.directions = {{1, 0, 0}, {0, 0, 1}};
     job.hasHits = {1, 0};
-    job.points = {{13, 0, 0}, {99, 99, 99}};  // a miss's point is not used
+    job.points = {{13, 0, 0}, {99, 99, 99}}; // a miss's point is not used
     job.Execute(0);
     ExpectNear(job.allVertices[1], {0, 0, 3}, "hit 3 units ahead");
     ExpectNear(job.allVertices[2], {-5, 0, 0}, "miss: world +z is local -x, at the radius");
@@ -112,7 +118,8 @@ protected:
     }
     std::vector<engine::ObjectId> Registered() const {
         std::vector<engine::ObjectId> ids;
-        for (const auto& t : generator.MeshTransforms()) ids.push_back(t.Id());
+        for (const auto& t : generator.MeshTransforms())
+            ids.push_back(t.Id());
         return ids;
     }
     // One frame's build with every ray missing: fans of the given ray counts, directions (0, 0, 1).
@@ -133,7 +140,7 @@ protected:
 TEST_F(GeneratorTest, RegistrationsWaitForBeforeUpdateAndDuplicatesKeepOneEntry) {
     engine::Transform& a = Cone("A", {1, 2, 3});
     generator.RequestAddMesh(a, 5, 45);
-    generator.RequestAddMesh(a, 7, 90);  // enable and first frame both ask
+    generator.RequestAddMesh(a, 7, 90); // enable and first frame both ask
     EXPECT_TRUE(generator.MeshTransforms().empty());
     EXPECT_EQ(generator.GetMesh(a), nullptr);
     generator.BeforeUpdate();
@@ -151,10 +158,11 @@ TEST_F(GeneratorTest, RegistrationsWaitForBeforeUpdateAndDuplicatesKeepOneEntry)
 
 TEST_F(GeneratorTest, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace) {
     engine::Transform &a = Cone("A", {1, 0, 0}), &b = Cone("B", {2, 0, 0}), &c = Cone("C", {3, 0, 0});
-    for (engine::Transform* t : {&a, &b, &c}) generator.AddMeshTransform(*t, 5, 45);
+    for (engine::Transform* t : {&a, &b, &c})
+        generator.AddMeshTransform(*t, 5, 45);
     const auto meshOfC = generator.GetMesh(c);
     generator.RequestRemoveMeshTransform(a);
-    EXPECT_EQ(Registered().size(), 3u);  // queued until the end of the build
+    EXPECT_EQ(Registered().size(), 3u); // queued until the end of the build
     Build({1, 1, 1});
     EXPECT_EQ(Registered(), (std::vector<engine::ObjectId>{c.Id(), b.Id()}));
     EXPECT_EQ(generator.EyeSightArcInfos()[0].origin, Vector3(3, 0, 0));
@@ -166,11 +174,12 @@ TEST_F(GeneratorTest, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace) {
 
 TEST_F(GeneratorTest, RemovalsApplyInQueueOrderAndIgnoreStrangers) {
     engine::Transform &a = Cone("A"), &b = Cone("B"), &c = Cone("C"), &d = Cone("D");
-    for (engine::Transform* t : {&a, &b, &c, &d}) generator.AddMeshTransform(*t, 5, 45);
+    for (engine::Transform* t : {&a, &b, &c, &d})
+        generator.AddMeshTransform(*t, 5, 45);
     engine::Transform& stranger = Cone("Stranger");
     generator.RequestRemoveMeshTransform(stranger);
-    generator.RequestRemoveMeshTransform(b);  // [a d c]
-    generator.RequestRemoveMeshTransform(a);  // [c d]
+    generator.RequestRemoveMeshTransform(b); // [a d c]
+    generator.RequestRemoveMeshTransform(a); // [c d]
     generator.RequestRemoveMeshTransform(a);
     generator.ProcessRemoveRequests();
     EXPECT_EQ(Registered(), (std::vector<engine::ObjectId>{c.Id(), d.Id()}));
@@ -286,4 +295,4 @@ TEST_F(GeneratorTest, ParallelBuildOfManyConesEqualsTheSerialBuild) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ protected:
     EyeSightArcToRayCastInfo& arcToRays = scene.CreateObject("Rays").AddComponent<EyeSightArcToRayCastInfo>();
 
     EyeSightArcInfo Arc(float angle, float radius = 5) {
-        return EyeSightArcInfo{0, cone.transform().Position(), cone.transform().Rotation(), cone.transform(), radius, angle};
+        return EyeSightArcInfo{
+            0, cone.transform().Position(), cone.transform().Rotation(), cone.transform(), radius, angle};
     }
 };
 
@@ -36,10 +37,12 @@ struct FanCase {
     bool useFixedStep;
     int rayCount;
     float fixedStep;
-    std::vector<float> expectedAngles;  // degrees from forward, toward the right
+    std::vector<float> expectedAngles; // degrees from forward, toward the right
 };
 
-void PrintTo(const FanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FanTest : public ArcToRaysTest, public ::testing::WithParamInterface<FanCase> {};
 
@@ -52,15 +55,21 @@ TEST_P(FanTest, RaysSpreadSymmetricallyAroundForward) {
     ASSERT_EQ(fan.directions.size(), c.expectedAngles.size());
     EXPECT_EQ(fan.radius, 7);
     for (std::size_t i = 0; i < fan.directions.size(); ++i)
-        ExpectNear(fan.directions[i], EyeSightArcToRayCastInfo::GetVectorFromAngle(c.expectedAngles[i]), c.name);
+        ExpectNear(fan.directions[i], EyeSightArcToRayCastInfo::GetVectorFromAngle(c.expectedAngles[i]),
+                   c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fans, FanTest,
     ::testing::Values(FanCase{"angle45_count4", 45, false, 4, 5, {-22.5f, -11.25f, 0, 11.25f, 22.5f}},
                       // ceil(47 / 5) = 10 steps of 5: the fan spans 50 degrees.
-                      FanCase{"angle47_fixed5", 47, true, 4, 5, {-25, -20, -15, -10, -5, 0, 5, 10, 15, 20, 25}},
-                      FanCase{"angle45_fixed5_exact", 45, true, 4, 5,
+                      FanCase{
+                          "angle47_fixed5", 47, true, 4, 5, {-25, -20, -15, -10, -5, 0, 5, 10, 15, 20, 25}},
+                      FanCase{"angle45_fixed5_exact",
+                              45,
+                              true,
+                              4,
+                              5,
                               {-22.5f, -17.5f, -12.5f, -7.5f, -2.5f, 2.5f, 7.5f, 12.5f, 17.5f, 22.5f}},
                       FanCase{"angle0_fixed_one_ray", 0, true, 4, 5, {0}},
                       FanCase{"angle360_count4_full_circle", 360, false, 4, 5, {-180, -90, 0, 90, 180}}),
@@ -74,7 +83,8 @@ TEST(GetVectorFromAngle, YawZeroIsForwardAndPositiveTurnsRight) {
 }
 
 TEST_F(ArcToRaysTest, FanFollowsTheTransformsCurrentRotationAndScale) {
-    EyeSightArcInfo arc = Arc(180);  // rays at -90, 0, 90; stored rotation is identity: the transform is read at Generate
+    EyeSightArcInfo arc =
+        Arc(180); // rays at -90, 0, 90; stored rotation is identity: the transform is read at Generate
     cone.transform().SetRotation(engine::Euler(0, 90, 0));
     cone.transform().SetLocalScale({2, 2, 2});
     arcToRays.SetRayCount(2);
@@ -89,7 +99,8 @@ TEST_F(ArcToRaysTest, FanFollowsTheTransformsCurrentRotationAndScale) {
 TEST_F(ArcToRaysTest, GenerateKeepsArcOrderAndReusesItsStorage) {
     engine::GameObject& other = scene.CreateObject("Other");
     other.transform().SetPosition({3, 0, 0});
-    const std::vector<EyeSightArcInfo> arcs{Arc(45, 5), EyeSightArcInfo{0, {3, 0, 0}, {}, other.transform(), 9, 90}};
+    const std::vector<EyeSightArcInfo> arcs{Arc(45, 5),
+                                            EyeSightArcInfo{0, {3, 0, 0}, {}, other.transform(), 9, 90}};
     arcToRays.Generate(arcs);
     ASSERT_EQ(arcToRays.RayCastInfos().size(), 2u);
     EXPECT_EQ(arcToRays.RayCastInfos()[1].radius, 9);
@@ -127,7 +138,8 @@ TEST_F(ArcToRaysTest, ArcOfADestroyedTransformGetsAnEmptyFan) {
 
 EyesightRayCastInfo FanOf(int rays, Vector3 origin, float radius) {
     EyesightRayCastInfo info{origin, {}, radius};
-    for (int i = 0; i < rays; ++i) info.directions.push_back({static_cast<float>(i), 0, 1});
+    for (int i = 0; i < rays; ++i)
+        info.directions.push_back({static_cast<float>(i), 0, 1});
     return info;
 }
 
@@ -150,13 +162,15 @@ TEST(RaycasterManager, FlattensConeAfterConeAndRegroupsInOrder) {
     }
 
     std::vector<RayCastResult> answers(12);
-    for (int k = 0; k < 12; ++k) answers[k] = {k % 2 == 0, {0, 0, static_cast<float>(k)}, static_cast<float>(k)};
+    for (int k = 0; k < 12; ++k)
+        answers[k] = {k % 2 == 0, {0, 0, static_cast<float>(k)}, static_cast<float>(k)};
     manager.GetterResults(fans, answers);
     const auto& grouped = manager.EyesightRayCastResults();
     ASSERT_EQ(grouped.size(), 2u);
     ASSERT_EQ(grouped[0].points.size(), 5u);
     ASSERT_EQ(grouped[1].points.size(), 7u);
-    for (int j = 0; j < 5; ++j) EXPECT_EQ(grouped[0].distances[j], j);
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(grouped[0].distances[j], j);
     for (int j = 0; j < 7; ++j) {
         EXPECT_EQ(grouped[1].distances[j], 5 + j);
         EXPECT_EQ(grouped[1].points[j].z, 5 + j);
@@ -177,4 +191,4 @@ TEST(RaycasterManager, WithoutRaycasterEveryRayIsUnansweredAndTheGapIsReported) 
     EXPECT_TRUE(log.HasFragment(engine::LogLevel::Error, "_parallelRaycaster is not set"));
 }
 
-}  // namespace
+} // namespace

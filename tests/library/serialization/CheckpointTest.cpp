@@ -57,10 +57,10 @@ TEST_F(Checkpoints, ByDefaultTheEntriesAreRewrittenOnEveryStart) {
     EXPECT_TRUE(loader.LoadedOnce());
     EXPECT_TRUE(log.Has(LogLevel::Info, "CurrentLevel : 3"));
     EXPECT_TRUE(log.Has(LogLevel::Info, "Volume : 0.5"));
-    store.Reopen();  // written to disk, flag included
+    store.Reopen(); // written to disk, flag included
     EXPECT_EQ(PlayerPrefs::GetInt("TLCheckpointLoadedOnce"), 1);
 
-    PlayerPrefs::SetInt("CurrentLevel", 8);  // the game moved on
+    PlayerPrefs::SetInt("CurrentLevel", 8); // the game moved on
     Start(Checkpoint(LevelThree));
     EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevel"), 3);
 }
@@ -89,17 +89,17 @@ TEST_F(Checkpoints, AValueThatDoesNotParseStopsTheCheckpointBeforeTheFlag) {
     for (const auto& [type, value] : std::vector<std::pair<PrefType, const char*>>{
              {PrefType::Int, "three"}, {PrefType::Int, "99999999999"}, {PrefType::Float, "abc"}}) {
         PlayerPrefs::DeleteAll();
-        auto checkpoint = Checkpoint({{"", "First", PrefType::Int, "1"}, {"", "Bad", type, value},
-                                      {"", "Last", PrefType::Int, "3"}});
+        auto checkpoint = Checkpoint(
+            {{"", "First", PrefType::Int, "1"}, {"", "Bad", type, value}, {"", "Last", PrefType::Int, "3"}});
         LogCapture log;
-        auto& loader = Start(checkpoint);  // the creation step logs instead of throwing
+        auto& loader = Start(checkpoint); // the creation step logs instead of throwing
         EXPECT_TRUE(log.HasFragment(LogLevel::Error, "Checkpoint entry 'Bad'")) << value;
         EXPECT_EQ(PlayerPrefs::GetInt("First"), 1);
         EXPECT_FALSE(PlayerPrefs::HasKey("Bad"));
         EXPECT_FALSE(PlayerPrefs::HasKey("Last"));
         EXPECT_FALSE(PlayerPrefs::HasKey("TLCheckpointLoadedOnce"));
         EXPECT_FALSE(loader.LoadedOnce());
-        EXPECT_ANY_THROW(loader.LoadFromCheckpoint());  // called directly, the error reaches the caller
+        EXPECT_ANY_THROW(loader.LoadFromCheckpoint()); // called directly, the error reaches the caller
     }
 }
 
@@ -109,8 +109,10 @@ TEST_F(Checkpoints, TheLoaderRunsBeforeComponentsThatReadTheStore) {
         void Awake() override { seen = PlayerPrefs::GetInt("CurrentLevel", 0); }
     };
     scene.BeginConstruction();
-    auto& reader = scene.CreateObject("Reader").AddComponent<Reader>();  // created first
-    scene.CreateObject("Checkpoint").AddComponent<GameStateCheckpointLoader>().SetCheckpoint(Checkpoint(LevelThree));
+    auto& reader = scene.CreateObject("Reader").AddComponent<Reader>(); // created first
+    scene.CreateObject("Checkpoint")
+        .AddComponent<GameStateCheckpointLoader>()
+        .SetCheckpoint(Checkpoint(LevelThree));
     scene.EndConstruction();
     EXPECT_EQ(reader.seen, 3);
 }
@@ -127,7 +129,7 @@ TEST_F(Checkpoints, ConvertIntToDoubleStringMovesOnlyRealIntegers) {
 
     PlayerPrefsUtils::ConvertIntToDoubleString("absent", "x");
     EXPECT_FALSE(PlayerPrefs::HasKey("x"));
-    PlayerPrefs::SetInt("minusOne", -1);  // counts as absent and stays
+    PlayerPrefs::SetInt("minusOne", -1); // counts as absent and stays
     PlayerPrefsUtils::ConvertIntToDoubleString("minusOne", "y");
     EXPECT_EQ(PlayerPrefs::GetInt("minusOne"), -1);
     EXPECT_FALSE(PlayerPrefs::HasKey("y"));
@@ -138,11 +140,13 @@ TEST_F(Checkpoints, ConvertIntToDoubleStringMovesOnlyRealIntegers) {
 TEST(CheckpointAsset, TheSampleAssetReads) {
     const char* assets = std::getenv("SR_ASSETS_DIR");
     ASSERT_NE(assets, nullptr);
-    const GameStateCheckpoint c = LoadGameStateCheckpoint(std::filesystem::path(assets) / "checkpoints" / "default.json");
+    const GameStateCheckpoint c =
+        LoadGameStateCheckpoint(std::filesystem::path(assets) / "checkpoints" / "default.json");
     EXPECT_TRUE(c.isActive);
     EXPECT_FALSE(c.alwaysLoadOnAwake);
     ASSERT_FALSE(c.playerPrefsSnapshot.empty());
-    for (const PlayerPrefItem& item : c.playerPrefsSnapshot) EXPECT_EQ(item.Name, item.Key + ":\t" + item.Value);
+    for (const PlayerPrefItem& item : c.playerPrefsSnapshot)
+        EXPECT_EQ(item.Name, item.Key + ":\t" + item.Value);
 }
 
 // The loader's asset reference is filled by the asset database: it reads the same file the same way.
@@ -151,7 +155,8 @@ TEST(CheckpointAsset, TheAssetDatabaseReadsItTheSameWay) {
     ASSERT_NE(assets, nullptr);
     engine::AssetDatabase database{std::filesystem::path(assets)};
     const auto viaDatabase = database.Load<GameStateCheckpoint>("checkpoints/default.json");
-    const GameStateCheckpoint direct = LoadGameStateCheckpoint(std::filesystem::path(assets) / "checkpoints" / "default.json");
+    const GameStateCheckpoint direct =
+        LoadGameStateCheckpoint(std::filesystem::path(assets) / "checkpoints" / "default.json");
     ASSERT_NE(viaDatabase, nullptr);
     EXPECT_EQ(viaDatabase->alwaysLoadOnAwake, direct.alwaysLoadOnAwake);
     ASSERT_EQ(viaDatabase->playerPrefsSnapshot.size(), direct.playerPrefsSnapshot.size());
@@ -175,7 +180,9 @@ struct BadAsset {
     const char* json;
     const char* message;
 };
-void PrintTo(const BadAsset& b, std::ostream* os) { *os << b.json; }
+void PrintTo(const BadAsset& b, std::ostream* os) {
+    *os << b.json;
+}
 
 class MalformedCheckpoint : public ::testing::TestWithParam<BadAsset> {};
 TEST_P(MalformedCheckpoint, IsAnErrorNamingFileAndPlace) {
@@ -188,16 +195,17 @@ TEST_P(MalformedCheckpoint, IsAnErrorNamingFileAndPlace) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedCheckpoint,
-    ::testing::Values(BadAsset{"{", "checkpoints/c.json: not valid JSON"},
-                      BadAsset{"[1]", "checkpoints/c.json: expected a JSON object"},
-                      BadAsset{R"({"isActiv": true})", "checkpoints/c.json: isActiv: unknown field"},
-                      BadAsset{R"({"isActive": "yes"})", "isActive: expected true or false"},
-                      BadAsset{R"({"playerPrefsSnapshot": {}})", "playerPrefsSnapshot: expected an array"},
-                      BadAsset{R"({"playerPrefsSnapshot": [{"Key": "a"}, {"Type": "Bool"}]})",
-                               "playerPrefsSnapshot[1].Type: unknown value 'Bool' (expected one of String, Int, Float)"},
-                      BadAsset{R"({"playerPrefsSnapshot": [{"Key": 3}]})", "playerPrefsSnapshot[0].Key: expected a text"},
-                      BadAsset{R"({"playerPrefsSnapshot": [{"Extra": 3}]})", "playerPrefsSnapshot[0].Extra: unknown field"},
-                      BadAsset{R"({"playerPrefsSnapshot": [7]})", "playerPrefsSnapshot[0]: expected an object"}));
+    ::testing::Values(
+        BadAsset{"{", "checkpoints/c.json: not valid JSON"},
+        BadAsset{"[1]", "checkpoints/c.json: expected a JSON object"},
+        BadAsset{R"({"isActiv": true})", "checkpoints/c.json: isActiv: unknown field"},
+        BadAsset{R"({"isActive": "yes"})", "isActive: expected true or false"},
+        BadAsset{R"({"playerPrefsSnapshot": {}})", "playerPrefsSnapshot: expected an array"},
+        BadAsset{R"({"playerPrefsSnapshot": [{"Key": "a"}, {"Type": "Bool"}]})",
+                 "playerPrefsSnapshot[1].Type: unknown value 'Bool' (expected one of String, Int, Float)"},
+        BadAsset{R"({"playerPrefsSnapshot": [{"Key": 3}]})", "playerPrefsSnapshot[0].Key: expected a text"},
+        BadAsset{R"({"playerPrefsSnapshot": [{"Extra": 3}]})", "playerPrefsSnapshot[0].Extra: unknown field"},
+        BadAsset{R"({"playerPrefsSnapshot": [7]})", "playerPrefsSnapshot[0]: expected an object"}));
 
 // ---- start-up ----
 
@@ -220,7 +228,8 @@ TEST(GameEncryptionKeyInitializer, InstallsTheConfiguredKeyAndNeverLogsIt) {
     EXPECT_FALSE(GameEncryptionKeyInitializer::Initialize(folder.path()));
     EXPECT_FALSE(engine::PrefsEncryption::HasKey());
     EXPECT_TRUE(log.HasFragment(LogLevel::Error, engine::PrefsEncryption::EnvironmentVariable));
-    for (const auto& r : log.Records()) EXPECT_EQ(r.text.find("cccccccc"), std::string::npos);
+    for (const auto& r : log.Records())
+        EXPECT_EQ(r.text.find("cccccccc"), std::string::npos);
     unsetenv(engine::PrefsEncryption::EnvironmentVariable);
 }
 
@@ -231,4 +240,4 @@ TEST(RegisterSerializationComponents, RegistersWhatDesignersPlace) {
         EXPECT_NE(engine::ComponentRegistry::Find(name), nullptr) << name;
 }
 
-}  // namespace
+} // namespace

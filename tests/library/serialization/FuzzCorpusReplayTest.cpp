@@ -13,7 +13,9 @@ struct Target {
     const char* corpus;
     int (*run)(const std::uint8_t*, std::size_t);
 };
-void PrintTo(const Target& t, std::ostream* os) { *os << t.corpus; }
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.corpus;
+}
 
 class FuzzCorpus : public ::testing::TestWithParam<Target> {};
 
@@ -40,4 +42,4 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            Target{"checkpoint_reader", &fuzz::FuzzCheckpointReader}),
                          [](const auto& info) { return std::string(info.param.corpus); });
 
-}  // namespace
+} // namespace

@@ -50,7 +50,9 @@ public:
     saved_test::Mood _mood = saved_test::Mood::Happy;
 
 protected:
-    void VisitPlayerPrefsValues(PlayerPrefsValueVisitor& v) override { TAZULABS_PLAYER_PREFS_VALUE(v, _mood); }
+    void VisitPlayerPrefsValues(PlayerPrefsValueVisitor& v) override {
+        TAZULABS_PLAYER_PREFS_VALUE(v, _mood);
+    }
 };
 
 // Counts the load and save events of a saved component, subscribing when it is created.
@@ -58,8 +60,10 @@ class Listener : public engine::Component {
 public:
     explicit Listener(ISerializableComponent* target) : _target(target) {}
     void Awake() override {
-        _target->LoadEvent().Subscribe(static_cast<const void*>(this), engine::Event<>::Handler([this] { ++loads; }));
-        _target->SaveEvent().Subscribe(static_cast<const void*>(this), engine::Event<>::Handler([this] { ++saves; }));
+        _target->LoadEvent().Subscribe(static_cast<const void*>(this),
+                                       engine::Event<>::Handler([this] { ++loads; }));
+        _target->SaveEvent().Subscribe(static_cast<const void*>(this),
+                                       engine::Event<>::Handler([this] { ++saves; }));
     }
     int loads = 0;
     int saves = 0;
@@ -79,8 +83,7 @@ protected:
     void Frame() { loop.Step(1.0f / 60); }
 
     // Builds an object the way a scene load does: every component attached, then Awake in order.
-    template <class T, class... A>
-    T& Build(const char* name, A&&... args) {
+    template <class T, class... A> T& Build(const char* name, A&&... args) {
         scene.BeginConstruction();
         engine::GameObject& go = scene.CreateObject(name);
         T& thing = go.AddComponent<T>(std::forward<A>(args)...);
@@ -104,7 +107,7 @@ TEST_F(SavedComponents, AFirstRunKeepsDefaultsAndReportsTheLoadOnceOnTheFirstFra
 
     EXPECT_TRUE(thing.IsLoaded());
     EXPECT_EQ(thing._count, 5);
-    EXPECT_EQ(early.loads, 0);  // deferred until the first frame
+    EXPECT_EQ(early.loads, 0); // deferred until the first frame
     Frame();
     EXPECT_EQ(early.loads, 1);
     Frame();
@@ -112,7 +115,7 @@ TEST_F(SavedComponents, AFirstRunKeepsDefaultsAndReportsTheLoadOnceOnTheFirstFra
 
     int late = 0;
     thing.LoadEvent().Subscribe(nullptr, [&] { ++late; });
-    thing.Load();  // after the first frame: reported at once
+    thing.Load(); // after the first frame: reported at once
     EXPECT_EQ(early.loads, 2);
     EXPECT_EQ(late, 1);
     thing.Save();
@@ -126,7 +129,7 @@ TEST_F(SavedComponents, ASaveBeforeTheFirstFrameIsReportedOnIt) {
     auto& listener = go.AddComponent<Listener>(&thing);
     go.AddComponent<SerializationEventsCaller>();
     scene.EndConstruction();
-    EXPECT_FALSE(thing.IsLoaded());  // LoadOnAwake off
+    EXPECT_FALSE(thing.IsLoaded()); // LoadOnAwake off
     thing.Save(false);
     EXPECT_EQ(listener.saves, 0);
     Frame();
@@ -143,7 +146,7 @@ TEST_F(SavedComponents, SaveWritesTheRecordAndLoadRestoresEveryFieldIncludingNil
     thing._list = {3, 4};
     thing.Save();
     EXPECT_EQ(PlayerPrefs::GetString("thing"), "_count!7;_flag!True;_label!Nil;_ratio!0.2500000;_list!3#4;");
-    store.Reopen();  // Save(true) reached the disk
+    store.Reopen(); // Save(true) reached the disk
 
     auto& copy = Build<SavedThing>("B", "thing");
     EXPECT_EQ(copy._count, 7);
@@ -191,7 +194,7 @@ TEST_F(SavedComponents, AnUnreadableRecordChangesNoFieldAndIsKeptAside) {
         EXPECT_FALSE(thing.IsLoaded());
         EXPECT_EQ(thing._count, 5);
         EXPECT_EQ(PlayerPrefs::GetString("thing.unreadable"), record);
-        thing.Save();  // the next save replaces the record, the copy stays
+        thing.Save(); // the next save replaces the record, the copy stays
         EXPECT_EQ(PlayerPrefs::GetString("thing.unreadable"), record);
     }
 }
@@ -208,7 +211,7 @@ TEST_F(SavedComponents, ABadValueStopsTheLoadAfterTheFieldsBeforeIt) {
     PlayerPrefs::SetString("thing", "_count!99999999999;");
     EXPECT_THROW(thing.Load(), OverflowException);
 
-    LogCapture log;  // a float that does not parse only logs and reads 0
+    LogCapture log; // a float that does not parse only logs and reads 0
     PlayerPrefs::SetString("thing", "_ratio!abc;");
     thing.Load();
     EXPECT_TRUE(thing.IsLoaded());
@@ -252,7 +255,7 @@ TEST_F(SavedComponents, CallEventIgnoresOtherNames) {
     thing.gameObject().GetComponent<SerializationEventsCaller>()->CallEvent("OnSomethingElse");
     EXPECT_FALSE(thing.IsLoaded());
     thing.gameObject().GetComponent<SerializationEventsCaller>()->CallEvent("SerializationAwake");
-    EXPECT_FALSE(thing.IsLoaded());  // LoadOnAwake is off
+    EXPECT_FALSE(thing.IsLoaded()); // LoadOnAwake is off
 }
 
 // ---- the centre ----
@@ -260,7 +263,7 @@ TEST_F(SavedComponents, CallEventIgnoresOtherNames) {
 TEST_F(SavedComponents, SaveAllWritesEveryRecordAndFlushesOnce) {
     auto& a = Build<SavedThing>("A", "a");
     auto& b = Build<SavedThing>("B", "b");
-    b.gameObject().SetActive(false);  // inactive objects count too
+    b.gameObject().SetActive(false); // inactive objects count too
     auto& center = scene.CreateObject("Center").AddComponent<SerializationCenter>();
     a._count = 1;
     b._count = 2;
@@ -355,8 +358,8 @@ TEST_F(SavedComponents, WaitForLoadingGoesOnAtOnceWhenAllIsLoaded) {
     EXPECT_FALSE(WaitForLoading({&thing}).KeepWaiting());
     auto& waiter = scene.CreateObject("W").AddComponent<Waiter>();
     waiter.targets = {&thing};
-    Frame();  // Start runs the routine, which does not wait
+    Frame(); // Start runs the routine, which does not wait
     EXPECT_TRUE(waiter.done);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,9 @@ struct FloatRow {
     float value;
     const char* text;
 };
-void PrintTo(const FloatRow& r, std::ostream* os) { *os << r.text; }
+void PrintTo(const FloatRow& r, std::ostream* os) {
+    *os << r.text;
+}
 
 class FloatText : public ::testing::TestWithParam<FloatRow> {};
 TEST_P(FloatText, IsSevenSignificantDigitsThenSevenDecimalsHalfAwayFromZero) {
@@ -32,34 +34,37 @@ TEST_P(FloatText, IsSevenSignificantDigitsThenSevenDecimalsHalfAwayFromZero) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Rows, FloatText,
-    ::testing::Values(FloatRow{0.1f, "0.1000000"}, FloatRow{-0.00000001f, "0.0000000"},
-                      FloatRow{123.456f, "123.4560000"}, FloatRow{12345678.0f, "12345680.0000000"},
-                      FloatRow{2.5f, "2.5000000"}, FloatRow{75.5f, "75.5000000"}, FloatRow{2.99f, "2.9900000"},
-                      FloatRow{0.0f, "0.0000000"}, FloatRow{-0.0f, "0.0000000"}, FloatRow{-3.0f, "-3.0000000"},
-                      FloatRow{1.0f / 3.0f, "0.3333333"}, FloatRow{0.00000005f, "0.0000001"},
-                      FloatRow{-0.00000005f, "-0.0000001"}, FloatRow{0.00000004f, "0.0000000"},
-                      // rounded to 1.500000e-7 first, then the half goes away from zero
-                      FloatRow{0.00000015f, "0.0000002"},
-                      // exactly halfway at the 8th significant digit: away from zero
-                      FloatRow{1234567.5f, "1234568.0000000"}, FloatRow{-1234567.5f, "-1234568.0000000"},
-                      FloatRow{9999999.5f, "10000000.0000000"}, FloatRow{1e30f, "1000000000000000000000000000000.0000000"},
-                      FloatRow{std::numeric_limits<float>::max(), "340282300000000000000000000000000000000.0000000"},
-                      FloatRow{std::numeric_limits<float>::infinity(), "Infinity"},
-                      FloatRow{-std::numeric_limits<float>::infinity(), "-Infinity"},
-                      FloatRow{std::numeric_limits<float>::quiet_NaN(), "NaN"}));
+    ::testing::Values(
+        FloatRow{0.1f, "0.1000000"}, FloatRow{-0.00000001f, "0.0000000"}, FloatRow{123.456f, "123.4560000"},
+        FloatRow{12345678.0f, "12345680.0000000"}, FloatRow{2.5f, "2.5000000"}, FloatRow{75.5f, "75.5000000"},
+        FloatRow{2.99f, "2.9900000"}, FloatRow{0.0f, "0.0000000"}, FloatRow{-0.0f, "0.0000000"},
+        FloatRow{-3.0f, "-3.0000000"}, FloatRow{1.0f / 3.0f, "0.3333333"}, FloatRow{0.00000005f, "0.0000001"},
+        FloatRow{-0.00000005f, "-0.0000001"}, FloatRow{0.00000004f, "0.0000000"},
+        // rounded to 1.500000e-7 first, then the half goes away from zero
+        FloatRow{0.00000015f, "0.0000002"},
+        // exactly halfway at the 8th significant digit: away from zero
+        FloatRow{1234567.5f, "1234568.0000000"}, FloatRow{-1234567.5f, "-1234568.0000000"},
+        FloatRow{9999999.5f, "10000000.0000000"}, FloatRow{1e30f, "1000000000000000000000000000000.0000000"},
+        FloatRow{std::numeric_limits<float>::max(), "340282300000000000000000000000000000000.0000000"},
+        FloatRow{std::numeric_limits<float>::infinity(), "Infinity"},
+        FloatRow{-std::numeric_limits<float>::infinity(), "-Infinity"},
+        FloatRow{std::numeric_limits<float>::quiet_NaN(), "NaN"}));
 
 struct DoubleRow {
     double value;
     const char* text;
 };
-void PrintTo(const DoubleRow& r, std::ostream* os) { *os << r.text; }
+void PrintTo(const DoubleRow& r, std::ostream* os) {
+    *os << r.text;
+}
 
 class DoubleText : public ::testing::TestWithParam<DoubleRow> {};
 TEST_P(DoubleText, IsFifteenSignificantDigitsThenSevenDecimalsHalfAwayFromZero) {
     EXPECT_EQ(U::FromObjectToString(GetParam().value), GetParam().text);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, DoubleText,
-                         ::testing::Values(DoubleRow{1.0 / 3.0, "0.3333333"}, DoubleRow{1234.25, "1234.2500000"},
+                         ::testing::Values(DoubleRow{1.0 / 3.0, "0.3333333"},
+                                           DoubleRow{1234.25, "1234.2500000"},
                                            DoubleRow{0.1 + 0.2, "0.3000000"}, DoubleRow{-1e-8, "0.0000000"},
                                            DoubleRow{0.00000005, "0.0000001"}, DoubleRow{2.5e-7, "0.0000003"},
                                            // just below the half in binary, exactly the half at 15 digits
@@ -82,10 +87,12 @@ TEST(DecimalText, IsExactWithSevenDecimals) {
 
 struct ParseRow {
     const char* text;
-    double value;  // expected when ok
+    double value; // expected when ok
     bool ok;
 };
-void PrintTo(const ParseRow& r, std::ostream* os) { *os << "'" << r.text << "'"; }
+void PrintTo(const ParseRow& r, std::ostream* os) {
+    *os << "'" << r.text << "'";
+}
 
 class FloatReading : public ::testing::TestWithParam<ParseRow> {};
 TEST_P(FloatReading, AcceptsTheInvariantFormsAndLogsTheRest) {
@@ -100,27 +107,29 @@ TEST_P(FloatReading, AcceptsTheInvariantFormsAndLogsTheRest) {
     } else {
         EXPECT_EQ(f, 0.0f);
         EXPECT_EQ(d, 0.0);
-        EXPECT_TRUE(log.Has(LogLevel::Error, "Can't parse float from value: '" + std::string(row.text) + "'"));
-        EXPECT_TRUE(log.Has(LogLevel::Error, "Can't parse double from value: '" + std::string(row.text) + "'"));
+        EXPECT_TRUE(
+            log.Has(LogLevel::Error, "Can't parse float from value: '" + std::string(row.text) + "'"));
+        EXPECT_TRUE(
+            log.Has(LogLevel::Error, "Can't parse double from value: '" + std::string(row.text) + "'"));
     }
 }
 INSTANTIATE_TEST_SUITE_P(Rows, FloatReading,
-                         ::testing::Values(ParseRow{"1,000.5", 1000.5, true}, ParseRow{"  -2.5e3 ", -2500, true},
-                                           ParseRow{"+.5", 0.5, true}, ParseRow{"5.", 5, true},
-                                           ParseRow{"1E-2", 0.01, true}, ParseRow{"1,2,,3", 123, true},
-                                           ParseRow{"\t7\n", 7, true}, ParseRow{"0.1000000", 0.1, true},
-                                           ParseRow{"abc", 0, false}, ParseRow{"", 0, false},
-                                           ParseRow{",5", 0, false}, ParseRow{"1e", 0, false},
-                                           ParseRow{"1.5-", 0, false}, ParseRow{"1.2.3", 0, false},
-                                           ParseRow{"- 1", 0, false}, ParseRow{"0x10", 0, false},
-                                           ParseRow{"1.5e3.2", 0, false}));
+                         ::testing::Values(ParseRow{"1,000.5", 1000.5, true},
+                                           ParseRow{"  -2.5e3 ", -2500, true}, ParseRow{"+.5", 0.5, true},
+                                           ParseRow{"5.", 5, true}, ParseRow{"1E-2", 0.01, true},
+                                           ParseRow{"1,2,,3", 123, true}, ParseRow{"\t7\n", 7, true},
+                                           ParseRow{"0.1000000", 0.1, true}, ParseRow{"abc", 0, false},
+                                           ParseRow{"", 0, false}, ParseRow{",5", 0, false},
+                                           ParseRow{"1e", 0, false}, ParseRow{"1.5-", 0, false},
+                                           ParseRow{"1.2.3", 0, false}, ParseRow{"- 1", 0, false},
+                                           ParseRow{"0x10", 0, false}, ParseRow{"1.5e3.2", 0, false}));
 
 TEST(FloatReading, SymbolsAndRangeLimits) {
     EXPECT_EQ(U::ParseFloatString("Infinity"), std::numeric_limits<float>::infinity());
     EXPECT_EQ(U::ParseDoubleString(" -infinity "), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(U::ParseFloatString("NaN")));
     LogCapture log;
-    EXPECT_EQ(U::ParseFloatString("1e40"), 0.0f);  // beyond a float: not a value of the kind
+    EXPECT_EQ(U::ParseFloatString("1e40"), 0.0f); // beyond a float: not a value of the kind
     EXPECT_TRUE(log.Has(LogLevel::Error, "Can't parse float from value: '1e40'"));
     EXPECT_EQ(U::ParseDoubleString("1e40"), 1e40);
     EXPECT_EQ(U::ParseDoubleString("1e-99999999999"), 0.0);
@@ -134,7 +143,8 @@ TEST(DecimalReading, AcceptsATrailingSignButNoExponent) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     for (const char* bad : {"1e3", "-1.5-", "abc", "79228162514264337593543950336"}) {
         EXPECT_EQ(U::ParseDecimalString(bad), Decimal());
-        EXPECT_TRUE(log.Has(LogLevel::Error, "Can't parse decimal from value: '" + std::string(bad) + "'")) << bad;
+        EXPECT_TRUE(log.Has(LogLevel::Error, "Can't parse decimal from value: '" + std::string(bad) + "'"))
+            << bad;
     }
 }
 
@@ -175,7 +185,8 @@ TEST(BoolAndCharText, ReadStrictly) {
     EXPECT_EQ(U::FromObjectToString(false), "False");
     EXPECT_TRUE(U::FromStringToObject<bool>(" TRUE "));
     EXPECT_FALSE(U::FromStringToObject<bool>("false"));
-    for (const char* bad : {"yes", "", "1", "Tru"}) EXPECT_THROW(U::FromStringToObject<bool>(bad), FormatException);
+    for (const char* bad : {"yes", "", "1", "Tru"})
+        EXPECT_THROW(U::FromStringToObject<bool>(bad), FormatException);
     EXPECT_EQ(U::FromObjectToString('x'), "x");
     EXPECT_EQ(U::FromStringToObject<char>("x"), 'x');
     EXPECT_THROW(U::FromStringToObject<char>(""), FormatException);
@@ -190,9 +201,9 @@ TEST(TextValues, MissingIsNilAndNilReadsAsMissing) {
     EXPECT_EQ(U::FromObjectToString(std::optional<std::string>("abc")), "abc");
     EXPECT_EQ(U::FromStringToObject<std::optional<std::string>>("Nil"), std::nullopt);
     EXPECT_EQ(U::FromStringToObject<std::optional<std::string>>(""), std::optional<std::string>(""));
-    EXPECT_EQ(U::FromStringToObject<std::string>("Nil"), "");  // a plain text cannot be missing
+    EXPECT_EQ(U::FromStringToObject<std::string>("Nil"), ""); // a plain text cannot be missing
     EXPECT_EQ(U::FromStringToObject<std::string>("abc"), "abc");
-    EXPECT_THROW(U::FromStringToObject<int>(""), FormatException);  // an empty value is no integer
+    EXPECT_THROW(U::FromStringToObject<int>(""), FormatException); // an empty value is no integer
 }
 
 // ---- vectors, rotations, colours ----
@@ -200,14 +211,19 @@ TEST(TextValues, MissingIsNilAndNilReadsAsMissing) {
 TEST(VectorText, WritesComponentsWithCommaAndBlank) {
     EXPECT_EQ(U::FromObjectToString(engine::Vector3(1, 2.5f, -3)), "(1.0000000, 2.5000000, -3.0000000)");
     EXPECT_EQ(U::FromObjectToString(engine::Vector2(1, 2)), "(1.0000000, 2.0000000)");
-    EXPECT_EQ(U::FromObjectToString(engine::Vector4(0, 0, 0, 1)), "(0.0000000, 0.0000000, 0.0000000, 1.0000000)");
-    EXPECT_EQ(U::FromObjectToString(engine::QuaternionIdentity()), "(0.0000000, 0.0000000, 0.0000000, 1.0000000)");
-    EXPECT_EQ(U::FromObjectToString(engine::Color(1, 0, 0, 1)), "RGBA(1.0000000, 0.0000000, 0.0000000, 1.0000000)");
+    EXPECT_EQ(U::FromObjectToString(engine::Vector4(0, 0, 0, 1)),
+              "(0.0000000, 0.0000000, 0.0000000, 1.0000000)");
+    EXPECT_EQ(U::FromObjectToString(engine::QuaternionIdentity()),
+              "(0.0000000, 0.0000000, 0.0000000, 1.0000000)");
+    EXPECT_EQ(U::FromObjectToString(engine::Color(1, 0, 0, 1)),
+              "RGBA(1.0000000, 0.0000000, 0.0000000, 1.0000000)");
 }
 
 TEST(VectorText, ReadsBackAndABadComponentBecomesZero) {
-    EXPECT_EQ(U::FromStringToObject<engine::Vector3>("(1.0000000, 2.5000000, -3.0000000)"), engine::Vector3(1, 2.5f, -3));
-    EXPECT_EQ(U::FromStringToObject<engine::Color>("RGBA(0.5, 0.25, 0, 1)"), engine::Color(0.5f, 0.25f, 0, 1));
+    EXPECT_EQ(U::FromStringToObject<engine::Vector3>("(1.0000000, 2.5000000, -3.0000000)"),
+              engine::Vector3(1, 2.5f, -3));
+    EXPECT_EQ(U::FromStringToObject<engine::Color>("RGBA(0.5, 0.25, 0, 1)"),
+              engine::Color(0.5f, 0.25f, 0, 1));
     const engine::Quaternion q = U::FromStringToObject<engine::Quaternion>("(0.1, 0.2, 0.3, 0.9)");
     EXPECT_EQ(q.x, 0.1f);
     EXPECT_EQ(q.w, 0.9f);
@@ -220,7 +236,8 @@ TEST(VectorText, ReadsBackAndABadComponentBecomesZero) {
 }
 
 TEST(CompareWithSerialized, VectorsWithinTheRoundTripRotationsByDotProduct) {
-    EXPECT_TRUE(U::CompareValueWithSerializedValue(engine::Vector3(1, 2, 3), engine::Vector3(1.000001f, 2, 3)));
+    EXPECT_TRUE(
+        U::CompareValueWithSerializedValue(engine::Vector3(1, 2, 3), engine::Vector3(1.000001f, 2, 3)));
     EXPECT_FALSE(U::CompareValueWithSerializedValue(engine::Vector3(1, 2, 3), engine::Vector3(1.001f, 2, 3)));
     EXPECT_TRUE(U::CompareValueWithSerializedValue(engine::Color(1, 0, 0, 1), engine::Color(1, 0, 0, 1)));
     const engine::Quaternion q = glm::normalize(engine::Quaternion(0.9f, 0.1f, 0.2f, 0.3f));
@@ -259,8 +276,11 @@ TEST(UnsupportedKinds, FailWithTheFullKindName) {
     };
     expectMessage([] { U::FromObjectToString(serialization_test::Mood::Sad); }, mood);
     expectMessage([] { U::FromStringToObject<serialization_test::Mood>("Sad"); }, mood);
-    expectMessage([] { U::CompareValueWithSerializedValue(serialization_test::Mood::Sad, serialization_test::Mood::Sad); },
-                  mood);
+    expectMessage(
+        [] {
+            U::CompareValueWithSerializedValue(serialization_test::Mood::Sad, serialization_test::Mood::Sad);
+        },
+        mood);
     expectMessage([] { U::FromCollectionToString(std::vector<std::vector<int>>{{1}}); },
                   "Type 'std::vector<int, std::allocator<int> >' is not supported.");
     EXPECT_TRUE(U::IsTypeSupported(typeid(int)));
@@ -278,21 +298,25 @@ TEST(RecordText, WritesNameBangValueSemicolonInOrder) {
     states.TryAdd("_levelStartCount", "3");
     states.TryAdd("_levelWinCount", "2");
     states.TryAdd("_empty", "");
-    EXPECT_EQ(Serializer::GetSerializableStringFromStatesDictionary(states), "_levelStartCount!3;_levelWinCount!2;_empty!;");
-    EXPECT_EQ(Serializer::GetStateDictinaryFromSerializableString("_levelStartCount!3;_levelWinCount!2;_empty!;"), states);
+    EXPECT_EQ(Serializer::GetSerializableStringFromStatesDictionary(states),
+              "_levelStartCount!3;_levelWinCount!2;_empty!;");
+    EXPECT_EQ(
+        Serializer::GetStateDictinaryFromSerializableString("_levelStartCount!3;_levelWinCount!2;_empty!;"),
+        states);
 }
 
 TEST(RecordText, ReadingRows) {
     const auto read = [](const char* text) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& e : Serializer::GetStateDictinaryFromSerializableString(text)) out.push_back(e);
+        for (const auto& e : Serializer::GetStateDictinaryFromSerializableString(text))
+            out.push_back(e);
         return out;
     };
     using Entries = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(read("a!1;b!2;"), (Entries{{"a", "1"}, {"b", "2"}}));
     EXPECT_EQ(read("a!1!x;"), (Entries{{"a", "1"}}));
     EXPECT_EQ(read(";;a!1;;"), (Entries{{"a", "1"}}));
-    EXPECT_EQ(read("b!2;a!1"), (Entries{{"b", "2"}, {"a", "1"}}));  // no trailing ';' needed
+    EXPECT_EQ(read("b!2;a!1"), (Entries{{"b", "2"}, {"a", "1"}})); // no trailing ';' needed
     EXPECT_EQ(read(""), Entries{});
     EXPECT_EQ(read("!5;"), (Entries{{"", "5"}}));
 }
@@ -311,8 +335,9 @@ TEST(RecordText, AValueHoldingASeparatorIsRefusedRatherThanWrittenBroken) {
     for (const char* value : {"x;y", "x!y"}) {
         SerializableStates states;
         states.TryAdd("_json", value);
-        EXPECT_THROW(Serializer::GetSerializableStringFromStatesDictionary(states), SerializationException) << value;
+        EXPECT_THROW(Serializer::GetSerializableStringFromStatesDictionary(states), SerializationException)
+            << value;
     }
 }
 
-}  // namespace
+} // namespace

@@ -131,7 +131,7 @@ TEST_F(AnimationTest, TheIKPassRunsOncePerFrameAfterUpdatesWhileEnabled) {
     animator->SetEnabled(true);
     animator->gameObject().SetActive(false);
     scene.RunUpdate();
-    EXPECT_EQ(calls.size(), 3u);  // one more update, no IK pass while off
+    EXPECT_EQ(calls.size(), 3u); // one more update, no IK pass while off
 }
 
 TEST_F(AnimationTest, UnknownOrMistypedParametersWarnOnceAndChangeNothing) {
@@ -142,7 +142,7 @@ TEST_F(AnimationTest, UnknownOrMistypedParametersWarnOnceAndChangeNothing) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Animator on 'Girl': parameter 'Speed' does not exist"));
 
-    animator->SetBool("WalkingSpeed", true);  // a float, not a bool
+    animator->SetBool("WalkingSpeed", true); // a float, not a bool
     EXPECT_FLOAT_EQ(animator->GetFloat("WalkingSpeed"), 0.5f);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Animator on 'Girl': parameter 'WalkingSpeed' is not a Bool"));
     animator->SetLayerWeight(7, 1);
@@ -151,7 +151,7 @@ TEST_F(AnimationTest, UnknownOrMistypedParametersWarnOnceAndChangeNothing) {
 
 TEST_F(AnimationTest, AnAnimatorBuiltInCodeWorksBeforeAwake) {
     GameObject& go = scene.CreateObject("Enemy");
-    scene.BeginConstruction();  // Awake waits
+    scene.BeginConstruction(); // Awake waits
     Animator& a = go.AddComponent<Animator>();
     a.AddParameter("Shoot", AnimatorParameterType::Trigger);
     a.AddLayer("Base");
@@ -160,7 +160,7 @@ TEST_F(AnimationTest, AnAnimatorBuiltInCodeWorksBeforeAwake) {
     EXPECT_TRUE(a.IsTriggerSet("Shoot"));
     EXPECT_FLOAT_EQ(a.GetLayerWeight(a.GetLayerIndex("Shooting")), 0.5f);
     scene.EndConstruction();
-    EXPECT_FALSE(a.IsTriggerSet("Shoot"));  // Awake starts from the initial state
+    EXPECT_FALSE(a.IsTriggerSet("Shoot")); // Awake starts from the initial state
 }
 
 TEST_F(AnimationTest, BlendShapeWeightsByIndexClampedTo0To100) {
@@ -184,4 +184,4 @@ TEST_F(AnimationTest, BlendShapeWeightsByIndexClampedTo0To100) {
     EXPECT_TRUE(log.HasFragment(LogLevel::Warning, "Blend shape index 5 out of range on 'Girl'"));
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ TEST(FrameLoop, FixedStepsFollowScaledTimeAndLongFramesAreClamped) {
     });
     loop.Run(50, 0.02f);
     EXPECT_EQ(steps, 50);
-    loop.Step(5.0f);  // a hitch: simulated as the longest frame, 1/3 s
+    loop.Step(5.0f); // a hitch: simulated as the longest frame, 1/3 s
     EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 1.0f / 3);
     EXPECT_EQ(loop.FixedStepsLastFrame(), 16);
     Time::SetTimeScale(0.5f);
@@ -34,4 +34,4 @@ TEST(FrameLoop, FixedStepsFollowScaledTimeAndLongFramesAreClamped) {
     Time::Reset();
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ class AssetFolder {
 public:
     AssetFolder() {
         std::random_device rd;
-        _root = std::filesystem::temp_directory_path() / ("sr-assets-" + std::to_string(rd()) + std::to_string(rd()));
+        _root = std::filesystem::temp_directory_path() /
+                ("sr-assets-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(_root);
     }
     ~AssetFolder() {

@@ -54,7 +54,7 @@ TEST_F(AssetsTest, FillsEveryFieldKindAndKeepsDefaultsOfAbsentFields) {
     EXPECT_EQ(go.Tag(), "Enemy");
     EXPECT_EQ(go.Layer(), 7);
     ExpectNear(go.transform().Position(), {1, 2, 3});
-    ExpectNear(go.transform().Forward(), {1, 0, 0});  // yaw 90 looks along +x
+    ExpectNear(go.transform().Forward(), {1, 0, 0}); // yaw 90 looks along +x
     ExpectNear(go.transform().LocalScale(), {2, 2, 2});
 
     std::vector<Probe*> probes;
@@ -73,14 +73,14 @@ TEST_F(AssetsTest, FillsEveryFieldKindAndKeepsDefaultsOfAbsentFields) {
     EXPECT_EQ(p._color, Color(0.5f, 0.25f, 1, 0.75f));
     ASSERT_EQ(p._curve.Keys().size(), 3u);
     EXPECT_FLOAT_EQ(p._curve.Evaluate(1), 10);
-    EXPECT_FLOAT_EQ(p._curve.Evaluate(5), 5);  // clamped after the last key
+    EXPECT_FLOAT_EQ(p._curve.Evaluate(5), 5); // clamped after the last key
     EXPECT_EQ(p._mood, probe::Mood::Angry);
     EXPECT_THAT(p._weights, ElementsAre(0.5f, 1.5f));
     EXPECT_THAT(p._switches, ElementsAre(true, false, true));
     ASSERT_EQ(p._path.size(), 2u);
     EXPECT_EQ(p._path[0].point, Vector3(1, 0, 0));
     EXPECT_FLOAT_EQ(p._path[0].wait, 2);
-    EXPECT_FLOAT_EQ(p._path[1].wait, 0);  // record default
+    EXPECT_FLOAT_EQ(p._path[1].wait, 0); // record default
     EXPECT_FLOAT_EQ(p._home.wait, 3);
     ASSERT_TRUE(p._tuning);
     EXPECT_FLOAT_EQ(p._tuning->speed, 4.5f);
@@ -127,7 +127,8 @@ TEST_F(AssetsTest, ReferencesResolveByPathFromTheRootAndByComponentType) {
     EXPECT_EQ(leader->_peers[2].Get(), leader);
     EXPECT_EQ(gun->gameObject().GetComponent<Probe>()->_peer.Get(), leader);
     // Each instance's references stay inside that instance.
-    EXPECT_EQ(b.GetComponent<Probe>()->_peer.Get(), b.transform().Find("Body/Gun")->gameObject().GetComponent<Probe>());
+    EXPECT_EQ(b.GetComponent<Probe>()->_peer.Get(),
+              b.transform().Find("Body/Gun")->gameObject().GetComponent<Probe>());
 }
 
 TEST_F(AssetsTest, PrefabInstanceWithOverridesAddedChildrenAndReferencesAcrossTheBoundary) {
@@ -153,15 +154,15 @@ TEST_F(AssetsTest, PrefabInstanceWithOverridesAddedChildrenAndReferencesAcrossTh
     GameObject& e1 = *roots[1];
     EXPECT_EQ(e1.Name(), "Enemy1");
     ExpectNear(e1.transform().Position(), {5, 0, 10});
-    ExpectNear(roots[2]->transform().Position(), {0, 1, 0});  // the prefab's own placement
+    ExpectNear(roots[2]->transform().Position(), {0, 1, 0}); // the prefab's own placement
 
     Probe* p1 = e1.GetComponent<Probe>();
-    EXPECT_FLOAT_EQ(p1->_speed, 8);        // overridden
-    EXPECT_EQ(p1->_count, 2);              // from the prefab
+    EXPECT_FLOAT_EQ(p1->_speed, 8); // overridden
+    EXPECT_EQ(p1->_count, 2);       // from the prefab
     EXPECT_EQ(p1->_label, "enemy");
-    EXPECT_EQ(p1->_targetObject.Get(), roots[0]);  // override paths start at the scene's roots
+    EXPECT_EQ(p1->_targetObject.Get(), roots[0]); // override paths start at the scene's roots
     EXPECT_EQ(p1->_peer.Get(), e1.transform().Find("Body")->gameObject().GetComponent<Probe>());
-    EXPECT_FLOAT_EQ(roots[2]->GetComponent<Probe>()->_speed, 3);  // the other instance is untouched
+    EXPECT_FLOAT_EQ(roots[2]->GetComponent<Probe>()->_speed, 3); // the other instance is untouched
 
     Marker* m1 = e1.transform().Find("Body")->gameObject().GetComponent<Marker>();
     EXPECT_EQ(m1->_id, 7);
@@ -200,7 +201,8 @@ TEST_F(AssetsTest, AwakeRunsDepthFirstAfterTheWholeTreeIsBuiltAndFilled) {
 }
 
 TEST_F(AssetsTest, InstantiatePlacesUnderAParentAndAtAWorldPose) {
-    folder.Write("prefabs/p.json", R"({"name": "P", "position": [1, 0, 0], "components": [{"type": "Probe"}]})");
+    folder.Write("prefabs/p.json",
+                 R"({"name": "P", "position": [1, 0, 0], "components": [{"type": "Probe"}]})");
     auto prefab = db.LoadPrefab("prefabs/p.json");
     GameObject& holder = scene.CreateObject("Holder");
     holder.transform().SetPosition({0, 0, 10});
@@ -223,14 +225,15 @@ TEST_F(AssetsTest, AssetsAreSharedByPathUntilNobodyHoldsThem) {
     EXPECT_EQ(db.CachedCount(), 2u);
     t.reset();
     db.UnloadUnused();
-    EXPECT_EQ(db.CachedCount(), 1u);  // the prefab is still held
+    EXPECT_EQ(db.CachedCount(), 1u); // the prefab is still held
     a.reset();
     db.UnloadUnused();
     EXPECT_EQ(db.CachedCount(), 0u);
 }
 
 TEST_F(AssetsTest, DestroyingAnInstanceRemovesItsWholeTree) {
-    folder.Write("prefabs/p.json", R"({"name": "P", "children": [{"name": "C", "components": [{"type": "Probe"}]}]})");
+    folder.Write("prefabs/p.json",
+                 R"({"name": "P", "children": [{"name": "C", "components": [{"type": "Probe"}]}]})");
     GameObject& go = Instantiate(scene, *db.LoadPrefab("prefabs/p.json"));
     Handle<Probe> child = go.transform().Find("C")->gameObject().GetComponent<Probe>();
     ASSERT_TRUE(child);
@@ -242,9 +245,10 @@ TEST_F(AssetsTest, DestroyingAnInstanceRemovesItsWholeTree) {
 
 TEST_F(AssetsTest, ValidateChecksFieldsWithoutWakingAnything) {
     folder.Write("prefabs/ok.json", R"({"components": [{"type": "Probe", "_peer": ""}]})");
-    folder.Write("prefabs/bad.json", R"({"children": [{"components": [{"type": "Probe", "_peer": "Nowhere"}]}]})");
+    folder.Write("prefabs/bad.json",
+                 R"({"children": [{"components": [{"type": "Probe", "_peer": "Nowhere"}]}]})");
     EXPECT_NO_THROW(Validate(*db.LoadPrefab("prefabs/ok.json")));
-    auto bad = db.LoadPrefab("prefabs/bad.json");  // loading checks the tree, not field values
+    auto bad = db.LoadPrefab("prefabs/bad.json"); // loading checks the tree, not field values
     try {
         Validate(*bad);
         FAIL() << "no error";
@@ -255,4 +259,4 @@ TEST_F(AssetsTest, ValidateChecksFieldsWithoutWakingAnything) {
     EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
-}  // namespace
+} // namespace

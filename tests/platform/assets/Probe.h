@@ -33,10 +33,9 @@ struct Tuning {
     }
 };
 
-}  // namespace probe
+} // namespace probe
 
-template <>
-struct engine::EnumNames<probe::Mood> {
+template <> struct engine::EnumNames<probe::Mood> {
     static constexpr std::array entries{EnumEntry{0, "Calm"}, EnumEntry{1, "Angry"}, EnumEntry{2, "Sleepy"}};
 };
 
@@ -121,4 +120,4 @@ inline void RegisterProbeTypes() {
     engine::ComponentRegistry::Register<Marker>("Marker");
 }
 
-}  // namespace probe
+} // namespace probe

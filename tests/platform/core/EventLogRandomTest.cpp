@@ -19,7 +19,7 @@ struct Listener {
 
 TEST(Event, OrderOwnerMethodIdentityAndEmptyRaise) {
     Event<int> e;
-    e.Raise(1);  // no subscribers: nothing happens
+    e.Raise(1); // no subscribers: nothing happens
     std::vector<int> calls;
     Listener a{&calls, 1}, b{&calls, 2};
     e.Subscribe(&a, &Listener::On);
@@ -28,7 +28,7 @@ TEST(Event, OrderOwnerMethodIdentityAndEmptyRaise) {
     e.Raise(5);
     EXPECT_EQ(calls, (std::vector<int>{105, 205, -105}));
     calls.clear();
-    e.Unsubscribe(&a, &Listener::On);  // removes exactly that pair
+    e.Unsubscribe(&a, &Listener::On); // removes exactly that pair
     e.Raise(6);
     EXPECT_EQ(calls, (std::vector<int>{206, -106}));
     e.UnsubscribeOwner(&a);
@@ -41,8 +41,8 @@ TEST(Event, RaiseWorksOnSnapshot) {
     std::uint64_t second = 0;
     e.Subscribe(nullptr, [&] {
         calls.push_back("first");
-        e.Unsubscribe(second);                                       // still called this raise
-        e.Subscribe(nullptr, [&] { calls.push_back("added"); });  // first called next raise
+        e.Unsubscribe(second);                                   // still called this raise
+        e.Subscribe(nullptr, [&] { calls.push_back("added"); }); // first called next raise
     });
     second = e.Subscribe(nullptr, [&] { calls.push_back("second"); });
     e.Raise();
@@ -65,7 +65,7 @@ TEST(Event, ConnectionDisconnectsAndOutlivesEvent) {
         EXPECT_EQ(count, 1);
         survivor = e.Connect([&] { ++count; });
     }
-    survivor.Disconnect();  // the event is gone: harmless
+    survivor.Disconnect(); // the event is gone: harmless
     EXPECT_FALSE(survivor.Connected());
 }
 
@@ -75,7 +75,8 @@ TEST(Log, PlainTextCapturedByLevel) {
     Log::Warning("There is more than one manager of this type in this scene : GameManager");
     Log::Error("bad");
     EXPECT_TRUE(capture.Has(LogLevel::Info, "hello"));
-    EXPECT_TRUE(capture.Has(LogLevel::Warning, "There is more than one manager of this type in this scene : GameManager"));
+    EXPECT_TRUE(capture.Has(LogLevel::Warning,
+                            "There is more than one manager of this type in this scene : GameManager"));
     EXPECT_TRUE(capture.Has(LogLevel::Error, "bad"));
     EXPECT_FALSE(capture.Has(LogLevel::Error, "hello"));
 }
@@ -83,11 +84,13 @@ TEST(Log, PlainTextCapturedByLevel) {
 TEST(Random, SeededRangesAndDeterminism) {
     Random::InitState(0);
     std::vector<int> first;
-    for (int i = 0; i < 50; ++i) first.push_back(Random::Range(0, 5));
+    for (int i = 0; i < 50; ++i)
+        first.push_back(Random::Range(0, 5));
     Random::InitState(0);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(Random::Range(0, 5), first[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(Random::Range(0, 5), first[static_cast<std::size_t>(i)]);
     std::set<int> seen(first.begin(), first.end());
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4}));  // upper bound excluded, all others reached
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4})); // upper bound excluded, all others reached
     EXPECT_EQ(Random::Range(3, 3), 3);
     for (int i = 0; i < 1000; ++i) {
         const float f = Random::Range(-1.0f, 1.0f);
@@ -101,7 +104,7 @@ TEST(Random, SeededRangesAndDeterminism) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 TEST(Event, OwnerWithLambdaPicksTheCallableForm) {
@@ -115,4 +118,4 @@ TEST(Event, OwnerWithLambdaPicksTheCallableForm) {
     e.Raise(4);
     EXPECT_EQ(sum, 3);
 }
-}  // namespace
+} // namespace

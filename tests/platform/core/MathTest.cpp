@@ -22,7 +22,8 @@ TEST(MathConventions, YawGivesSinCosDirection) {
 
 TEST(MathConventions, EulerAppliesZThenXThenY) {
     const Vector3 e(30, 60, 45);
-    const Quaternion composed = AngleAxis(e.y, axis::Up) * AngleAxis(e.x, axis::Right) * AngleAxis(e.z, axis::Forward);
+    const Quaternion composed =
+        AngleAxis(e.y, axis::Up) * AngleAxis(e.x, axis::Right) * AngleAxis(e.z, axis::Forward);
     const Vector3 v(0.3f, -0.7f, 0.2f);
     ExpectNear(Euler(e) * v, composed * v);
 }
@@ -55,7 +56,7 @@ TEST(MathConventions, SlerpTakesShortestArc) {
     const Quaternion mid = Slerp(a, b, 0.5f);
     ExpectNear(mid * axis::Forward, axis::Forward);
     EXPECT_NEAR(Angle(Slerp(a, Quaternion(-b.w, -b.x, -b.y, -b.z), 0.5f), mid), 0.0f, 1e-2f);
-    EXPECT_EQ(Slerp(a, b, 2.0f), Slerp(a, b, 1.0f));  // clamped
+    EXPECT_EQ(Slerp(a, b, 2.0f), Slerp(a, b, 1.0f)); // clamped
 }
 
 TEST(MathConventions, AngleAndNormalizeNearZero) {
@@ -81,7 +82,7 @@ TEST(MathConventions, SmoothDampConvergesWithoutOvershootAndRespectsSpeed) {
     EXPECT_LE(limited, 5.0f * 0.1f + 1e-4f);
     Vector3 vel(0);
     const Vector3 p = SmoothDamp(Vector3(0), Vector3(0, 0, 10), vel, 0.2f, 1e9f, 10.0f);
-    EXPECT_LE(p.z, 10.0f);  // a long step gets close to the target, never past it
+    EXPECT_LE(p.z, 10.0f); // a long step gets close to the target, never past it
     EXPECT_GT(p.z, 9.9f);
 }
 
@@ -100,10 +101,10 @@ TEST(AnimationCurve, HermiteSegmentsAndClamping) {
     EXPECT_EQ(linear.Evaluate(7), 10.0f);
     const AnimationCurve ease = AnimationCurve::EaseInOut(0, 0, 1, 1);
     EXPECT_NEAR(ease.Evaluate(0.5f), 0.5f, 1e-5f);
-    EXPECT_LT(ease.Evaluate(0.1f), 0.1f);  // flat tangents start slowly
+    EXPECT_LT(ease.Evaluate(0.1f), 0.1f); // flat tangents start slowly
     const AnimationCurve step({{0, 1, 0, INFINITY}, {1, 5, INFINITY, 0}});
     EXPECT_EQ(step.Evaluate(0.5f), 1.0f);
     EXPECT_EQ(AnimationCurve().Evaluate(3), 0.0f);
 }
 
-}  // namespace
+} // namespace

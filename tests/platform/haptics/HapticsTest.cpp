@@ -45,7 +45,7 @@ TEST_F(HapticsTest, EmphasisPulseKeepsWhatWasAskedClampedTo0To1) {
     EXPECT_FLOAT_EQ(last->amplitude, 1);
     EXPECT_FLOAT_EQ(last->frequency, 0);
     Haptics::PlayEmphasis(1, 1);
-    EXPECT_LT(Haptics::LastPulse()->durationMs, dullDuration);  // sharper is shorter
+    EXPECT_LT(Haptics::LastPulse()->durationMs, dullDuration); // sharper is shorter
     EXPECT_EQ(Haptics::PulseCount(), 3);
 }
 
@@ -64,12 +64,12 @@ TEST_F(HapticsTest, SwitchedOffNothingPlaysUntilSwitchedOnAgain) {
 }
 
 TEST_F(HapticsTest, WorksWithOrWithoutADeviceAndAfterShutdown) {
-    const bool device = Haptics::HasDevice();  // false on a machine without haptics; must not crash
+    const bool device = Haptics::HasDevice(); // false on a machine without haptics; must not crash
     Haptics::Shutdown();
-    Haptics::Shutdown();  // twice is harmless
+    Haptics::Shutdown(); // twice is harmless
     Haptics::Play(HapticPreset::Success);
     EXPECT_EQ(Haptics::PulseCount(), 1);
     EXPECT_EQ(Haptics::HasDevice(), device);
 }
 
-}  // namespace
+} // namespace

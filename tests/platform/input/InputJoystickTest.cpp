@@ -12,7 +12,9 @@ struct Frame {
     bool down, held, up;
 };
 
-Frame Sample() { return {Input::PointerDown(), Input::PointerHeld(), Input::PointerUp()}; }
+Frame Sample() {
+    return {Input::PointerDown(), Input::PointerHeld(), Input::PointerUp()};
+}
 
 TEST(Input, PressHoldReleaseGiveOneDownThenHeldThenOneUp) {
     Input::Reset();
@@ -66,9 +68,9 @@ TEST_F(JoystickTest, DirectionStaysInUnitDiscWithDeadZone) {
         Vector2 expected;
     } cases[] = {
         {{0, 0}, {0, 0}},
-        {{0.1f * r, 0}, {0, 0}},       // inside the dead zone
+        {{0.1f * r, 0}, {0, 0}}, // inside the dead zone
         {{0.5f * r, 0}, {0.5f, 0}},
-        {{0, -3 * r}, {0, -1}},        // past the rim: length 1
+        {{0, -3 * r}, {0, -1}}, // past the rim: length 1
         {{r, r}, {0.70710677f, 0.70710677f}},
     };
     for (const auto& c : cases) {
@@ -108,4 +110,4 @@ TEST_F(JoystickTest, FollowsThePrimaryPointerThroughFrames) {
     EXPECT_EQ(joystick->Direction(), Vector2(0));
 }
 
-}  // namespace
+} // namespace

@@ -179,7 +179,7 @@ TEST_F(BodyTest, JointWhoseConnectedBodyIsDestroyedFreesTheOwnBody) {
     scene.Destroy(&held);
     scene.RunEndOfFrame();
     Steps(25);
-    EXPECT_LT(holder.transform().Position().y, 4.0f);  // falls: not welded to the world
+    EXPECT_LT(holder.transform().Position().y, 4.0f); // falls: not welded to the world
 }
 
 TEST_F(BodyTest, FrameLoopStepsThePhysicsOncePerFixedStep) {

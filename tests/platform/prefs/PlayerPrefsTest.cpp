@@ -54,7 +54,7 @@ TEST(PlayerPrefs, GettersGiveTheDefaultForAbsentKeysAndOtherKinds) {
     EXPECT_EQ(PlayerPrefs::GetFloat("number", 2.5f), 2.5f);
     EXPECT_EQ(PlayerPrefs::GetString("number", "d"), "d");
     EXPECT_FALSE(PlayerPrefs::HasKey("missing"));
-    PlayerPrefs::SetFloat("text", 1.5f);  // a setter replaces an entry of another kind
+    PlayerPrefs::SetFloat("text", 1.5f); // a setter replaces an entry of another kind
     EXPECT_EQ(PlayerPrefs::GetFloat("text"), 1.5f);
     EXPECT_EQ(PlayerPrefs::GetString("text", "gone"), "gone");
 }
@@ -71,7 +71,7 @@ TEST(PlayerPrefs, DeletionsReachTheDiskOnlyWithSave) {
     ASSERT_TRUE(PlayerPrefs::Save());
     EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "2");
     PlayerPrefs::DeleteAll();
-    PlayerPrefs::SetInt("after", 9);  // set after DeleteAll, in the same save
+    PlayerPrefs::SetInt("after", 9); // set after DeleteAll, in the same save
     ASSERT_TRUE(PlayerPrefs::Save());
     store.Reopen();
     EXPECT_FALSE(PlayerPrefs::HasKey("b"));
@@ -94,7 +94,7 @@ TEST(PlayerPrefs, CloseWritesWhatIsPending) {
     PlayerPrefs::SetString("pending", "yes");
     PlayerPrefs::Close();
     EXPECT_FALSE(PlayerPrefs::IsOpen());
-    EXPECT_FALSE(PlayerPrefs::HasKey("pending"));  // closing empties the memory
+    EXPECT_FALSE(PlayerPrefs::HasKey("pending")); // closing empties the memory
     PlayerPrefs::Open(store.folder.path());
     EXPECT_EQ(PlayerPrefs::GetString("pending"), "yes");
 }
@@ -106,7 +106,7 @@ TEST(PlayerPrefs, ANormalProcessExitWritesWhatIsPending) {
     if (pid == 0) {
         PlayerPrefs::Open(folder.path());
         PlayerPrefs::SetInt("atExit", 5);
-        std::exit(0);  // no Close(): the end of the process writes
+        std::exit(0); // no Close(): the end of the process writes
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -123,7 +123,7 @@ TEST(PlayerPrefs, WithoutAnOpenStoreValuesLiveInMemoryAndSaveSaysSo) {
     EXPECT_EQ(PlayerPrefs::GetInt("memory"), 3);
     EXPECT_FALSE(PlayerPrefs::Save());
     EXPECT_FALSE(PlayerPrefs::Save());
-    EXPECT_EQ(log.Count(LogLevel::Error), 1u);  // said once, not on every save
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u); // said once, not on every save
     EXPECT_TRUE(log.HasFragment(LogLevel::Error, "no store is open"));
     TempFolder folder;
     EXPECT_TRUE(PlayerPrefs::Open(folder.path()));
@@ -150,11 +150,14 @@ struct DamagedCase {
     const char* reasonFragment;
 };
 
-void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void MakeStoreWithEntries(const std::filesystem::path& folder) {
     PlayerPrefs::Open(folder);
-    for (int i = 0; i < 400; ++i) PlayerPrefs::SetString("key" + std::to_string(i), std::string(200, 'v'));
+    for (int i = 0; i < 400; ++i)
+        PlayerPrefs::SetString("key" + std::to_string(i), std::string(200, 'v'));
     PlayerPrefs::Save();
     PlayerPrefs::Close();
 }
@@ -164,7 +167,8 @@ const DamagedCase DamagedCases[] = {
      [](const std::filesystem::path& file) {
          std::string bytes(8192, '\0');
          std::mt19937 rng(42);
-         for (char& c : bytes) c = static_cast<char>(rng());
+         for (char& c : bytes)
+             c = static_cast<char>(rng());
          WriteFile(file, bytes);
      },
      "not a database"},
@@ -243,7 +247,8 @@ TEST(PlayerPrefs, ASecondDamagedFileGetsItsOwnName) {
     }
     PlayerPrefs::Close();
     int moved = 0;
-    for (const auto& name : folder.FileNames()) moved += name.find(".damaged-") != std::string::npos;
+    for (const auto& name : folder.FileNames())
+        moved += name.find(".damaged-") != std::string::npos;
     EXPECT_EQ(moved, 2);
 }
 
@@ -252,7 +257,8 @@ TEST(PlayerPrefs, RowsOfAnUnexpectedKindAreReportedAndKeptOnDisk) {
     PlayerPrefs::SetInt("good", 1);
     PlayerPrefs::Save();
     PlayerPrefs::Close();
-    ASSERT_TRUE(ExecSql(store.folder.StoreFile(), "INSERT INTO player_prefs VALUES ('odd', 1, 'not a number')"));
+    ASSERT_TRUE(
+        ExecSql(store.folder.StoreFile(), "INSERT INTO player_prefs VALUES ('odd', 1, 'not a number')"));
     LogCapture log;
     PlayerPrefs::Open(store.folder.path());
     EXPECT_EQ(PlayerPrefs::GetInt("good"), 1);
@@ -260,7 +266,8 @@ TEST(PlayerPrefs, RowsOfAnUnexpectedKindAreReportedAndKeptOnDisk) {
     EXPECT_TRUE(log.HasFragment(LogLevel::Error, "'odd'"));
     PlayerPrefs::SetInt("more", 2);
     PlayerPrefs::Save();
-    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'odd'"), "not a number");
+    EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'odd'"),
+              "not a number");
 }
 
 // ---- encrypted entries ----
@@ -268,7 +275,8 @@ TEST(PlayerPrefs, RowsOfAnUnexpectedKindAreReportedAndKeptOnDisk) {
 class EncryptedEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            key[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
     void TearDown() override { engine::PrefsEncryption::ClearKey(); }
     std::array<std::uint8_t, 32> key{};
@@ -291,15 +299,17 @@ TEST_F(EncryptedEntries, RoundTripWithAFreshNoncePerWrite) {
     engine::PrefsEncryption::SetCustomKey(key);
     PlayerPrefs::SetEncryptedString("secret", "gold=100");
     PlayerPrefs::Save();
-    const std::string first = QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
+    const std::string first =
+        QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
     PlayerPrefs::SetEncryptedString("secret", "gold=100");
     PlayerPrefs::Save();
-    const std::string second = QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
+    const std::string second =
+        QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key='secret'");
     EXPECT_NE(first, second);
     EXPECT_EQ(first.find("gold"), std::string::npos);
     store.Reopen();
     EXPECT_EQ(PlayerPrefs::GetEncryptedString("secret"), "gold=100");
-    EXPECT_EQ(PlayerPrefs::GetString("secret", "plain"), "plain");  // not readable as a plain entry
+    EXPECT_EQ(PlayerPrefs::GetString("secret", "plain"), "plain"); // not readable as a plain entry
     EXPECT_EQ(PlayerPrefs::GetEncryptedString("absent", "d"), "d");
 }
 
@@ -310,12 +320,16 @@ TEST_F(EncryptedEntries, TamperedMovedOrForeignEntriesReadAsErrors) {
     PlayerPrefs::Close();
     const auto file = store.folder.StoreFile();
     std::string flipped = QuerySql(file, "SELECT value FROM player_prefs WHERE key='secret'");
-    flipped[30] = static_cast<char>(flipped[30] ^ 0x20);  // one bit of the ciphertext
+    flipped[30] = static_cast<char>(flipped[30] ^ 0x20); // one bit of the ciphertext
     std::string hex;
-    for (unsigned char c : flipped) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
-    ASSERT_TRUE(ExecSql(file, "INSERT INTO player_prefs SELECT 'moved', type, value FROM player_prefs WHERE key='secret';"
-                              "INSERT INTO player_prefs VALUES ('flipped', 3, x'" + hex + "');"
-                              "INSERT INTO player_prefs VALUES ('short', 3, x'0102');"));
+    for (unsigned char c : flipped)
+        hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    ASSERT_TRUE(ExecSql(
+        file, "INSERT INTO player_prefs SELECT 'moved', type, value FROM player_prefs WHERE key='secret';"
+              "INSERT INTO player_prefs VALUES ('flipped', 3, x'" +
+                  hex +
+                  "');"
+                  "INSERT INTO player_prefs VALUES ('short', 3, x'0102');"));
     PlayerPrefs::Open(store.folder.path());
     for (const char* k : {"moved", "flipped", "short"}) {
         try {
@@ -346,7 +360,7 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
     EXPECT_EQ(out[31], 0xff);
 
     setenv(engine::PrefsEncryption::EnvironmentVariable, std::string(64, 'a').c_str(), 1);
-    ASSERT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));  // the environment wins
+    ASSERT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out)); // the environment wins
     EXPECT_EQ(out[1], 0xaa);
 
     const std::string badKey = "zz" + hex.substr(2);
@@ -355,7 +369,8 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
         engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out);
         ADD_FAILURE() << "no error";
     } catch (const engine::PrefsError& e) {
-        EXPECT_NE(std::string(e.what()).find(engine::PrefsEncryption::EnvironmentVariable), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(engine::PrefsEncryption::EnvironmentVariable),
+                  std::string::npos);
         EXPECT_EQ(std::string(e.what()).find(badKey), std::string::npos);
     }
     unsetenv(engine::PrefsEncryption::EnvironmentVariable);
@@ -370,4 +385,4 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
     }
 }
 
-}  // namespace
+} // namespace

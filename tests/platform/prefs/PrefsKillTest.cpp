@@ -14,7 +14,8 @@ TEST(PlayerPrefsKillTest, TwoHundredKillsLoseNothing) {
     options.kills = 200;
     options.seed = 20240607;
     const prefs_killtest::Report r = prefs_killtest::Run(options);
-    for (const auto& p : r.problems) ADD_FAILURE() << p;
+    for (const auto& p : r.problems)
+        ADD_FAILURE() << p;
     EXPECT_EQ(r.kills, 200);
     EXPECT_EQ(r.valuesLost, 0);
     EXPECT_GT(r.writesReported, 0);
@@ -24,4 +25,4 @@ TEST(PlayerPrefsKillTest, TwoHundredKillsLoseNothing) {
                 static_cast<long long>(r.valuesLost), r.seconds);
 }
 
-}  // namespace
+} // namespace

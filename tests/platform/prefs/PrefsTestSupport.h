@@ -19,8 +19,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device rd;
-        _path = std::filesystem::temp_directory_path() /
-                ("sr-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + std::to_string(rd()));
+        _path = std::filesystem::temp_directory_path() / ("sr-prefs-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(_path);
     }
     ~TempFolder() {
@@ -35,7 +35,8 @@ public:
     // Every file of the folder, by name.
     std::vector<std::string> FileNames() const {
         std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(_path)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(_path))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -81,9 +82,11 @@ inline std::string QuerySql(const std::filesystem::path& file, const std::string
     std::string out = "<none>";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
             const void* blob = sqlite3_column_blob(s, 0);
-            out.assign(blob ? static_cast<const char*>(blob) : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+            out.assign(blob ? static_cast<const char*>(blob) : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
         }
         sqlite3_finalize(s);
     }
@@ -91,4 +94,4 @@ inline std::string QuerySql(const std::filesystem::path& file, const std::string
     return out;
 }
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -53,8 +53,10 @@ TEST(GameShotTest, TheGameSceneShowsTheLevelAndTheTutorialHint) {
     stbi_image_free(px);
     EXPECT_GT(colours.size(), 40u);
     EXPECT_GT(hintPixels, 300);
-    if (::testing::Test::HasFailure()) std::cerr << "screenshot kept at " << window.screenshotPath << "\n";
-    else std::filesystem::remove_all(dir);
+    if (::testing::Test::HasFailure())
+        std::cerr << "screenshot kept at " << window.screenshotPath << "\n";
+    else
+        std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,9 @@ struct Pose {
     Vector3 position, euler;
     int width, height;
 };
-void PrintTo(const Pose& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Pose& p, std::ostream* os) {
+    *os << p.name;
+}
 
 class ProjectionRoundTrip : public RenderTest, public ::testing::WithParamInterface<Pose> {};
 
@@ -132,11 +134,11 @@ TEST_F(RenderTest, VisibilityIsAFrustumTestOfTheBounds) {
         Vector3 position;
         bool visible;
     } cases[] = {
-        {{0, 0, 10}, true},     // ahead
-        {{0, 0, -10}, false},   // behind
-        {{40, 0, 10}, false},   // far to the side
-        {{3.2f, 0, 10}, true},  // box edge pokes into the view (half-width at z 10 is ~3.25)
-        {{0, 0, 2000}, false},  // beyond the far plane
+        {{0, 0, 10}, true},    // ahead
+        {{0, 0, -10}, false},  // behind
+        {{40, 0, 10}, false},  // far to the side
+        {{3.2f, 0, 10}, true}, // box edge pokes into the view (half-width at z 10 is ~3.25)
+        {{0, 0, 2000}, false}, // beyond the far plane
     };
     for (const Case& c : cases) {
         MeshRenderer& box = MakeBox("Box", c.position);
@@ -160,7 +162,7 @@ TEST_F(RenderTest, OwnMaterialIsACopyAndEmissionNeedsTheKeyword) {
     own.SetColor("_EmissionColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_EQ(shared->GetColor(), Color(0.2f, 0.4f, 0.6f, 1));
     EXPECT_EQ(b.DrawMaterial().get(), shared.get());
-    EXPECT_EQ(&a.GetMaterial(), &own);  // the same instance from then on
+    EXPECT_EQ(&a.GetMaterial(), &own); // the same instance from then on
     EXPECT_EQ(own.EffectiveEmission(), Color(0, 0, 0, 0));
     own.EnableKeyword("_EMISSION");
     EXPECT_EQ(own.EffectiveEmission(), Color(0.5f, 0.5f, 0.5f, 0.5f));
@@ -177,21 +179,21 @@ TEST_F(RenderTest, OwnMaterialIsACopyAndEmissionNeedsTheKeyword) {
 TEST_F(RenderTest, DecalBoxSpansItsSizeAndDepthAlongItsForward) {
     auto& decal = scene.CreateObject("Decal").AddComponent<DecalProjector>();
     decal.transform().SetPosition({0, 1, 0});
-    decal.transform().SetRotation(LookRotation({0, 0, 1}));  // facing a wall at z 1.5
+    decal.transform().SetRotation(LookRotation({0, 0, 1})); // facing a wall at z 1.5
     decal.SetOrthographicSize(1.0f);
     decal.SetClipPlanes(-0.5f, 3.0f);
-    decal.transform().SetLocalScale(Vector3(5));  // ignored
+    decal.transform().SetLocalScale(Vector3(5)); // ignored
     const Matrix4x4 m = decal.WorldToBoxMatrix();
     auto inside = [&](Vector3 p) {
         const Vector3 q = MultiplyPoint(m, p);
         return std::fabs(q.x) <= 0.5f && std::fabs(q.y) <= 0.5f && std::fabs(q.z) <= 0.5f;
     };
-    EXPECT_TRUE(inside({0.9f, 1.9f, 1.5f}));   // on the wall, within the size
-    EXPECT_FALSE(inside({1.1f, 1.0f, 1.5f}));  // beyond the half-width
-    EXPECT_FALSE(inside({0, 1, 3.1f}));        // beyond the far plane
+    EXPECT_TRUE(inside({0.9f, 1.9f, 1.5f}));  // on the wall, within the size
+    EXPECT_FALSE(inside({1.1f, 1.0f, 1.5f})); // beyond the half-width
+    EXPECT_FALSE(inside({0, 1, 3.1f}));       // beyond the far plane
     EXPECT_TRUE(inside({0, 1, -0.4f}));
-    EXPECT_FALSE(inside({0, 1, -0.6f}));       // behind the near plane
-    EXPECT_GT(decal.DrawMaterial()->GetColor().r, 0.5f);  // blood red by default
+    EXPECT_FALSE(inside({0, 1, -0.6f}));                 // behind the near plane
+    EXPECT_GT(decal.DrawMaterial()->GetColor().r, 0.5f); // blood red by default
 }
 
 // ---- primitives and rigs ----
@@ -200,15 +202,16 @@ TEST_F(RenderTest, PrimitivesHaveTheUsualSizes) {
     struct Case {
         PrimitiveType type;
         Vector3 size;
-    } cases[] = {{PrimitiveType::Cube, {1, 1, 1}},     {PrimitiveType::Sphere, {1, 1, 1}},
-                 {PrimitiveType::Capsule, {1, 2, 1}},  {PrimitiveType::Cylinder, {1, 2, 1}},
+    } cases[] = {{PrimitiveType::Cube, {1, 1, 1}},    {PrimitiveType::Sphere, {1, 1, 1}},
+                 {PrimitiveType::Capsule, {1, 2, 1}}, {PrimitiveType::Cylinder, {1, 2, 1}},
                  {PrimitiveType::Plane, {10, 0, 10}}, {PrimitiveType::Quad, {1, 1, 0}}};
     for (const Case& c : cases) {
         const auto mesh = Mesh::Primitive(c.type);
         ASSERT_TRUE(mesh);
         ExpectNear(mesh->Bounds().extents * 2.0f, c.size, 1e-4f);
         ExpectNear(mesh->Bounds().center, Vector3(0), 1e-4f);
-        for (int i : mesh->Triangles()) ASSERT_LT(i, mesh->VertexCount());
+        for (int i : mesh->Triangles())
+            ASSERT_LT(i, mesh->VertexCount());
         EXPECT_EQ(Mesh::PrimitiveByName(mesh->Name()), mesh);
     }
     EXPECT_EQ(Mesh::PrimitiveByName("Teapot"), nullptr);
@@ -221,7 +224,7 @@ TEST_F(RenderTest, RigHasNamedBonesAndIsBuiltOnce) {
     EXPECT_EQ(rig.head->gameObject().Name(), "Head");
     EXPECT_TRUE(rig.leftHand->IsChildOf(*rig.leftArm));
     EXPECT_GT(rig.head->Position().y, rig.hips->Position().y);
-    EXPECT_LT(rig.leftHand->Position().x, 0);  // left is -x
+    EXPECT_LT(rig.leftHand->Position().x, 0); // left is -x
     const std::size_t renderers = root.GetComponentsInChildren<MeshRenderer>().size();
     EXPECT_EQ(renderers, 9u);
     const CharacterRig again = BuildPrimitiveRig(root);
@@ -240,7 +243,8 @@ TEST_F(RenderTest, RigHasNamedBonesAndIsBuiltOnce) {
 class EffectsTest : public RenderTest {
 protected:
     void Frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i) loop.Step(dt);
+        for (int i = 0; i < n; ++i)
+            loop.Step(dt);
     }
     FrameLoop loop{scene};
 };
@@ -249,7 +253,8 @@ TEST_F(EffectsTest, BurstPresetsEmitOnPlayAndStopAfterTheirLife) {
     struct Case {
         ParticlePreset preset;
         int burst;
-    } cases[] = {{ParticlePreset::Confetti, 70}, {ParticlePreset::MuzzleFlash, 6}, {ParticlePreset::Explosion, 40}};
+    } cases[] = {
+        {ParticlePreset::Confetti, 70}, {ParticlePreset::MuzzleFlash, 6}, {ParticlePreset::Explosion, 40}};
     for (const Case& c : cases) {
         auto& ps = scene.CreateObject("Fx").AddComponent<ParticleSystem>();
         ps.ApplyPreset(c.preset);
@@ -273,7 +278,7 @@ TEST_F(EffectsTest, LoopingTearsRunUntilStoppedAndLeaveTheGlobalRandomAlone) {
     auto& tears = scene.CreateObject("Tears", &girl.transform()).AddComponent<ParticleSystem>();
     tears.ApplyPreset(ParticlePreset::Tears);
     auto& parentFx = girl.AddComponent<ParticleSystem>();
-    parentFx.Play();  // with children: the tears too
+    parentFx.Play(); // with children: the tears too
     Frames(3 * 60);
     EXPECT_TRUE(tears.IsPlaying());
     EXPECT_GT(tears.ParticleCount(), 0);
@@ -281,7 +286,7 @@ TEST_F(EffectsTest, LoopingTearsRunUntilStoppedAndLeaveTheGlobalRandomAlone) {
     EXPECT_FALSE(tears.IsPlaying());
     EXPECT_FALSE(tears.IsEmitting());
     const int left = tears.ParticleCount();
-    EXPECT_GT(left, 0);  // live particles finish their life
+    EXPECT_GT(left, 0); // live particles finish their life
     Frames(60);
     EXPECT_EQ(tears.ParticleCount(), 0);
     tears.Emit(5);
@@ -301,9 +306,9 @@ TEST_F(EffectsTest, TrailKeepsPointsForItsTimeAndClears) {
     }
     EXPECT_EQ(trail.PositionCount(), 30);
     EXPECT_FLOAT_EQ(trail.GetPosition(29).z, 29 * 0.2f);
-    Frames(1, 0.01f);  // standing still adds nothing
+    Frames(1, 0.01f); // standing still adds nothing
     EXPECT_EQ(trail.PositionCount(), 30);
-    Frames(60, 0.01f);  // 0.6 s later every point has expired
+    Frames(60, 0.01f); // 0.6 s later every point has expired
     EXPECT_EQ(trail.PositionCount(), 0);
     go.transform().SetPosition({0, 0, 100});
     Frames(1, 0.01f);
@@ -345,9 +350,9 @@ TEST_F(EffectsTest, NullBackendGathersTheSameFrameHeadless) {
     Frames(2);
     EXPECT_EQ(rs.FramesRendered(), 2);
     const RenderStats& stats = rs.LastStats();
-    EXPECT_EQ(stats.opaqueDraws, 2);       // ground and wall; the box far behind is culled
+    EXPECT_EQ(stats.opaqueDraws, 2); // ground and wall; the box far behind is culled
     EXPECT_EQ(stats.culled, 1);
-    EXPECT_EQ(stats.transparentDraws, 4);  // glass, two drops, the explosion
+    EXPECT_EQ(stats.transparentDraws, 4); // glass, two drops, the explosion
     EXPECT_EQ(stats.decals, 1);
 
     const FrameData frame = rs.BuildFrame(Camera::Main(scene));
@@ -360,7 +365,7 @@ TEST_F(EffectsTest, NullBackendGathersTheSameFrameHeadless) {
         EXPECT_GE(frame.transparent[i - 1].viewDepth, frame.transparent[i].viewDepth);
     int w = 0, h = 0;
     std::vector<std::uint8_t> pixels;
-    EXPECT_FALSE(rs.Backend()->ReadPixels(w, h, pixels));  // nothing is drawn headless
+    EXPECT_FALSE(rs.Backend()->ReadPixels(w, h, pixels)); // nothing is drawn headless
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,8 @@ public:
     ~Image8() { stbi_image_free(data); }
     // Screen point (origin bottom-left) to the PNG row (top first).
     Pixel At(float x, float y) const {
-        const int px = std::clamp(static_cast<int>(x), 0, w - 1), py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
+        const int px = std::clamp(static_cast<int>(x), 0, w - 1),
+                  py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
         const unsigned char* p = data + (py * w + px) * 3;
         return {p[0], p[1], p[2]};
     }
@@ -47,7 +48,8 @@ public:
     int w = 0, h = 0;
 };
 
-MeshRenderer& Shape(Scene& scene, const char* name, PrimitiveType type, Vector3 position, Vector3 scale, Color color) {
+MeshRenderer& Shape(Scene& scene, const char* name, PrimitiveType type, Vector3 position, Vector3 scale,
+                    Color color) {
     GameObject& go = scene.CreateObject(name);
     go.transform().SetPosition(position);
     go.transform().SetLocalScale(scale);
@@ -111,7 +113,8 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     const int code = RunWindowed(scene, loop, options);
     if (code == WindowRunNoWindow) {
         std::string why;
-        for (const auto& r : log.Records()) why += r.text + " ";
+        for (const auto& r : log.Records())
+            why += r.text + " ";
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "No GL window could be made here: " << why;
     }
@@ -126,7 +129,7 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     EXPECT_EQ(img.h, 480);
     ASSERT_EQ(Screen::Width(), 270);
     // The boxes and the ground are where the camera projects them, in their colours.
-    const Vector3 red = cam.WorldToScreenPoint({-2.5f, 1.5f, 2});  // top face centre
+    const Vector3 red = cam.WorldToScreenPoint({-2.5f, 1.5f, 2}); // top face centre
     const Vector3 blue = cam.WorldToScreenPoint({2.5f, 1.5f, 2});
     const Vector3 ground = cam.WorldToScreenPoint({0, 0, -1});
     const Pixel pr = img.At(red.x, red.y), pb = img.At(blue.x, blue.y), pg = img.At(ground.x, ground.y);
@@ -183,7 +186,7 @@ TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
     GameObject& camGo = scene.CreateObject("Main Camera");
     camGo.AddComponent<Camera>().SetBackgroundColor(Color::Black());
     GameObject& canvas = scene.CreateObject("Canvas");
-    canvas.AddComponent<Canvas>();  // 540 x 960 reference: one canvas unit is half a pixel here
+    canvas.AddComponent<Canvas>(); // 540 x 960 reference: one canvas unit is half a pixel here
     // A red screen border, a half-filled radial ring of green from the top clockwise, a hidden panel.
     GameObject& border = Widget(scene, canvas.transform(), {270, 480}, {540, 960});
     auto& frame = border.AddComponent<Image>();
@@ -201,7 +204,7 @@ TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
     hidden.AddComponent<Image>().SetColor(Color::Blue());
     hidden.SetActive(false);
     auto& stick = scene.CreateObject("Joystick").AddComponent<Joystick>();
-    Input::FeedPointerDown({60, 80});  // the finger goes down there and stays
+    Input::FeedPointerDown({60, 80}); // the finger goes down there and stays
     const auto dir = std::filesystem::temp_directory_path() / ("sr_widgets_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string shot;
@@ -219,7 +222,7 @@ TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
     // Gauge centre (135, 300) in pixels, radius 50: the right half is filled, the left is not.
     EXPECT_GT(img.At(165, 300).g, 200);
     EXPECT_LT(img.At(105, 300).g, 40);
-    EXPECT_LT(img.At(190, 140).b, 40);  // the inactive panel is not drawn
+    EXPECT_LT(img.At(190, 140).b, 40); // the inactive panel is not drawn
     // The joystick: background and handle around the finger.
     const Pixel finger = img.At(60, 80), beside = img.At(200, 80);
     EXPECT_GT(finger.r, 150);
@@ -228,4 +231,4 @@ TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ struct Journal {
 
 class Recorder : public engine::Component {
 public:
-    Recorder(Journal& journal, std::string label, int order = 0) : _journal(&journal), _label(std::move(label)), _order(order) {}
+    Recorder(Journal& journal, std::string label, int order = 0)
+        : _journal(&journal), _label(std::move(label)), _order(order) {}
     int ExecutionOrder() const override { return _order; }
     void Awake() override { Log("Awake"); }
     void OnEnable() override { Log("OnEnable"); }
@@ -36,4 +37,4 @@ private:
     int _order;
 };
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Recorder.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
-#include "Recorder.h"
 
 using namespace engine;
 using testing_support::Journal;
@@ -16,7 +16,7 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override { Time::Reset(); }
     void Frame() { loop.Step(1.0f / 60); }
-    Journal journal;  // outlives the scene, whose teardown still records
+    Journal journal; // outlives the scene, whose teardown still records
     Scene scene;
     FrameLoop loop{scene};
 };
@@ -69,17 +69,17 @@ TEST_F(SceneTest, ActivationRules) {
     GameObject& child = scene.CreateObject("C", &parent.transform());
     parent.SetActive(false);
     child.AddComponent<Recorder>(journal, "c");
-    EXPECT_TRUE(journal.Take().empty());  // no Awake on an inactive object
+    EXPECT_TRUE(journal.Take().empty()); // no Awake on an inactive object
     EXPECT_EQ(scene.FindObjectOfType<Recorder>(), nullptr);
     EXPECT_NE(scene.FindObjectOfType<Recorder>(true), nullptr);
     parent.SetActive(true);
     EXPECT_EQ(journal.Take(), (Lines{"c.Awake", "c.OnEnable"}));
     child.SetActive(false);
     parent.SetActive(false);
-    parent.SetActive(true);  // the child stays inactive by its own flag
+    parent.SetActive(true); // the child stays inactive by its own flag
     EXPECT_EQ(journal.Take(), (Lines{"c.OnDisable"}));
     Frame();
-    EXPECT_TRUE(journal.Take().empty());  // no updates while inactive
+    EXPECT_TRUE(journal.Take().empty()); // no updates while inactive
     auto* rec = child.GetComponent<Recorder>();
     child.SetActive(true);
     rec->SetEnabled(false);
@@ -103,8 +103,8 @@ TEST_F(SceneTest, DestructionIsDeferredAndHandlesReadAbsent) {
     };
     auto& killer = scene.CreateObject("K").AddComponent<Killer>();
     killer.target = Handle<GameObject>(parent);
-    Frame();  // killer starts
-    Frame();  // killer destroys the parent during Update
+    Frame(); // killer starts
+    Frame(); // killer destroys the parent during Update
     const Lines lines = journal.Take();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "c.OnDisable");
@@ -122,7 +122,7 @@ TEST_F(SceneTest, DestroyedComponentLeavesObjectAlive) {
     GameObject& go = scene.CreateObject("A");
     auto& rec = go.AddComponent<Recorder>(journal, "a");
     scene.Destroy(&rec);
-    EXPECT_EQ(go.GetComponent<Recorder>(), nullptr);  // reads as gone at once for searches
+    EXPECT_EQ(go.GetComponent<Recorder>(), nullptr); // reads as gone at once for searches
     scene.RunEndOfFrame();
     EXPECT_EQ(journal.Take(), (Lines{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
     EXPECT_TRUE(go.Components().empty());
@@ -140,7 +140,7 @@ TEST_F(SceneTest, ConstructionBatchAwakesDepthFirstAfterWholeTree) {
     a1.AddComponent<Recorder>(journal, "a1");
     a.AddComponent<Recorder>(journal, "a");
     GameObject& first = scene.CreateObject("First", &root.transform());
-    first.AddComponent<Recorder>(journal, "first", -100);  // runs its creation step before all others
+    first.AddComponent<Recorder>(journal, "first", -100); // runs its creation step before all others
     EXPECT_TRUE(journal.Take().empty());
     scene.EndConstruction();
     const Lines lines = journal.Take();
@@ -163,13 +163,14 @@ TEST_F(SceneTest, ReparentingKeepsOrResetsWorldPlacement) {
     c.transform().SetParent(&p.transform(), false);
     const Vector3 local = c.transform().LocalPosition();
     EXPECT_NEAR(Distance(c.transform().Position(), p.transform().TransformPoint(local)), 0.0f, 1e-4f);
-    EXPECT_NEAR(Distance(c.transform().InverseTransformPoint(c.transform().Position()), Vector3(0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Distance(c.transform().InverseTransformPoint(c.transform().Position()), Vector3(0)), 0.0f,
+                1e-4f);
     GameObject& c2 = scene.CreateObject("C2", &p.transform());
     c2.transform().SetAsFirstSibling();
     EXPECT_EQ(c2.transform().SiblingIndex(), 0);
     EXPECT_EQ(c.transform().SiblingIndex(), 1);
     EXPECT_EQ(scene.Find("P/C"), &c);
-    p.transform().SetParent(&c.transform());  // a cycle is refused
+    p.transform().SetParent(&c.transform()); // a cycle is refused
     EXPECT_EQ(p.transform().Parent(), nullptr);
 }
 
@@ -195,7 +196,7 @@ TEST_F(SceneTest, FramePhasesRunInEngineOrder) {
     go.AddComponent<Routine>(journal);
     Frame();
     journal.Take();
-    loop.Step(0.041f);  // two fixed steps
+    loop.Step(0.041f); // two fixed steps
     EXPECT_EQ(journal.Take(), (Lines{"a.FixedUpdate", "physics", "a.FixedUpdate", "physics", "a.Update",
                                      "coroutine", "tweens", "a.LateUpdate", "render", "endOfFrame"}));
 }
@@ -223,10 +224,11 @@ TEST_F(SceneTest, CoroutineTimingAndStopRules) {
     GameObject& go = scene.CreateObject("W");
     auto& w = go.AddComponent<Waiter>();
     w.log = &log;
-    Frame();  // frame 1
+    Frame(); // frame 1
     w.StartCoroutine(w.Seconds());
     w.StartCoroutine(w.Parent());
-    for (int i = 0; i < 40; ++i) Frame();
+    for (int i = 0; i < 40; ++i)
+        Frame();
     // 0.5 s at 60 fps after frame 1: frame 31 is the first with time >= 1/60 + 0.5.
     EXPECT_EQ(log, (Lines{"child", "parent", "seconds@31"}));
     w.flag = true;
@@ -247,11 +249,13 @@ TEST_F(SceneTest, CoroutineTimingAndStopRules) {
     auto& r = go.AddComponent<Realtime>();
     Time::SetTimeScale(0);
     r.StartCoroutine(r.Tick());
-    for (int i = 0; i < 13; ++i) Frame();
+    for (int i = 0; i < 13; ++i)
+        Frame();
     EXPECT_EQ(r.ticks, 2);
     go.SetActive(false);
     go.SetActive(true);
-    for (int i = 0; i < 20; ++i) Frame();
+    for (int i = 0; i < 20; ++i)
+        Frame();
     EXPECT_EQ(r.ticks, 2);
     EXPECT_EQ(scene.RunningCoroutineCount(), 0u);
     Time::SetTimeScale(1);
@@ -276,4 +280,4 @@ TEST_F(SceneTest, SceneTeardownDestroysEverything) {
     EXPECT_FALSE(h);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ protected:
         rect.SetAnchoredPosition(centre);
         return go;
     }
-    Button& MakeButton(const char* name, Vector2 centre, Vector2 size, int* clicks, Transform* parent = nullptr) {
+    Button& MakeButton(const char* name, Vector2 centre, Vector2 size, int* clicks,
+                       Transform* parent = nullptr) {
         GameObject& go = Element(name, centre, size, parent);
         go.AddComponent<Image>();
         auto& b = go.AddComponent<Button>();
@@ -59,7 +60,7 @@ protected:
 TEST_F(UiTest, AnchorsPivotAndScaleGivePixelCorners) {
     GameObject& bar = scene.CreateObject("Bar", &canvas->transform());
     auto& rect = bar.AddComponent<RectTransform>();
-    rect.SetAnchors({0, 1}, {1, 1});  // stretched along the top edge
+    rect.SetAnchors({0, 1}, {1, 1}); // stretched along the top edge
     rect.SetPivot({0.5f, 1});
     rect.SetSizeDelta({-40, 80});
     rect.SetAnchoredPosition({0, -20});
@@ -83,7 +84,7 @@ TEST_F(UiTest, AnchorsPivotAndScaleGivePixelCorners) {
 TEST_F(UiTest, MovingTheTransformIsAdoptedAsTheAnchoredPosition) {
     GameObject& go = Element("Radar", {100, 100}, {50, 50});
     Frame();
-    go.transform().SetPosition({950.0f / 2, 1000.0f / 2, 0});  // screen pixels
+    go.transform().SetPosition({950.0f / 2, 1000.0f / 2, 0}); // screen pixels
     Frame();
     Vector3 c[4];
     go.GetComponent<RectTransform>()->GetWorldCorners(c);
@@ -98,23 +99,23 @@ TEST_F(UiTest, PressAndReleaseOnAButtonClicksItOnce) {
     Frame();
     Tap({270, 300}, {300, 310});
     EXPECT_EQ(clicks, 1);
-    Tap({270, 300}, {270, 600});  // released elsewhere: no click
+    Tap({270, 300}, {270, 600}); // released elsewhere: no click
     EXPECT_EQ(clicks, 1);
-    Tap({10, 10}, {270, 300});  // pressed elsewhere: no click
+    Tap({10, 10}, {270, 300}); // pressed elsewhere: no click
     EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UiTest, OnlyTheTopmostActiveInteractableControlTakesThePress) {
     int under = 0, over = 0;
     Button& bottom = MakeButton("Under", {270, 300}, {200, 80}, &under);
-    Button& top = MakeButton("Over", {270, 300}, {100, 40}, &over);  // later sibling: drawn on top
+    Button& top = MakeButton("Over", {270, 300}, {100, 40}, &over); // later sibling: drawn on top
     Frame();
     Tap({270, 300}, {270, 300});
     EXPECT_EQ(over, 1);
     EXPECT_EQ(under, 0);
-    Tap({350, 300}, {350, 300});  // outside the small one
+    Tap({350, 300}, {350, 300}); // outside the small one
     EXPECT_EQ(under, 1);
-    top.SetInteractable(false);  // still in the way: it swallows the press
+    top.SetInteractable(false); // still in the way: it swallows the press
     Tap({270, 300}, {270, 300});
     EXPECT_EQ(over, 1);
     EXPECT_EQ(under, 1);
@@ -148,7 +149,7 @@ TEST_F(UiTest, OnlyTheTopmostActiveInteractableControlTakesThePress) {
 TEST_F(UiTest, ScaledToZeroOrRotatedElementsAreHitWhereTheyAreDrawn) {
     int clicks = 0;
     Button& b = MakeButton("Arrow", {270, 480}, {200, 20}, &clicks);
-    b.transform().SetLocalEulerAngles({0, 0, 90});  // now 20 wide, 200 tall
+    b.transform().SetLocalEulerAngles({0, 0, 90}); // now 20 wide, 200 tall
     Frame();
     Tap({270, 560}, {270, 560});
     EXPECT_EQ(clicks, 1);
@@ -214,7 +215,7 @@ TEST_F(UiTest, SliderClampsNotifiesOnChangeAndFollowsTheDrag) {
     EXPECT_FLOAT_EQ(slider.Value(), 0.25f);
     EXPECT_EQ(slider.FillRect()->AnchorMax(), Vector2(0.25f, 1));
     Frame();
-    Input::FeedPointerDown({170, 100});  // a quarter along from the left end at x 70
+    Input::FeedPointerDown({170, 100}); // a quarter along from the left end at x 70
     Frame();
     EXPECT_NEAR(slider.Value(), 0.25f, 1e-4f);
     Input::FeedPointerMove({420, 100});
@@ -238,7 +239,7 @@ TEST_F(UiTest, AScreenCanvasBringsAnEventSystemWhenTheSceneHasNone) {
     GameObject& root = other.CreateObject("Canvas");
     root.AddComponent<Canvas>();
     GameObject& go = other.CreateObject("B", &root.transform());
-    go.AddComponent<RectTransform>().SetAnchoredPosition({0, 0});  // centre of the screen
+    go.AddComponent<RectTransform>().SetAnchoredPosition({0, 0}); // centre of the screen
     go.AddComponent<Image>();
     go.AddComponent<Button>().OnClick.Subscribe(nullptr, [&] { ++clicks; });
     otherLoop.Step(1.0f / 60);
@@ -251,4 +252,4 @@ TEST_F(UiTest, AScreenCanvasBringsAnEventSystemWhenTheSceneHasNone) {
     EXPECT_EQ(clicks, 1);
 }
 
-}  // namespace
+} // namespace
