@@ -26,18 +26,6 @@ void GameManager::Start() {
     ShowLevelNumber();
 }
 
-void GameManager::OnDestroySpecific() {
-    if (UIController* ui = _uiController.Get()) {
-        ui->NextLevelBtnClickedEvent.Unsubscribe(this, &GameManager::OnLoadNextLevel);
-        ui->ReplayBtnClickedEvent.Unsubscribe(this, &GameManager::OnReplay);
-    }
-    if (LevelManager* levels = _levelManager.Get()) {
-        levels->LevelProgressUpdateEvent.Unsubscribe(this, &GameManager::OnLevelProgressUpdate);
-        levels->LevelUpEvent.Unsubscribe(this, &GameManager::OnLevelUp);
-        levels->LevelFailedEvent.Unsubscribe(this, &GameManager::OnGameOver);
-    }
-}
-
 void GameManager::Update() {
     if (!_waitingForFirstTouch) return;
     if (engine::Time::FrameCount() <= FirstTouchFrame || !engine::Input::GetMouseButton(0)) return;

@@ -39,8 +39,6 @@ public:
     void Update() override;
 
 protected:
-    void OnDestroySpecific() override;
-
 private:
     int CurrentIndex() const;
     void ShowLevelNumber();

@@ -9,8 +9,8 @@
 void GirlController::Start() {
     if (auto* animation = _animationController.Get()) animation->Reset();
     SetRailingShown(true);
-    // Owned by this component: the call is dropped if the component goes away first.
-    TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, [this] { Subscribe(); })->SetOwner(this);
+    // Bound to this component: the call is dropped if the component goes away first.
+    TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, this, &GirlController::Subscribe);
 }
 
 void GirlController::Subscribe() {
@@ -21,14 +21,6 @@ void GirlController::Subscribe() {
         _listening = true;
     }
     if (auto* tooltip = _messageTooltip.Get()) tooltip->Show();
-}
-
-void GirlController::OnDestroy() {
-    if (!_listening) return;
-    if (LevelManager* levels = _levelManager.Get()) {
-        levels->LevelLoadedEvent.Unsubscribe(this, &GirlController::OnLevelLoaded);
-        levels->LevelUpEvent.Unsubscribe(this, &GirlController::OnLevelUp);
-    }
 }
 
 void GirlController::OnLevelLoaded() {

@@ -14,7 +14,6 @@ public:
     static constexpr float SubscribeDelay = 0.2f; // seconds after the first frame
 
     void Start() override;
-    void OnDestroy() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
     bool IsListening() const { return _listening; }

@@ -21,11 +21,6 @@ void LevelCompleteDetector::Awake() {
     }
 }
 
-void LevelCompleteDetector::OnDestroySpecific() {
-    if (Player* player = _player.Get())
-        player->DeathEvent.Unsubscribe(this, &LevelCompleteDetector::OnPlayerDeath);
-}
-
 float LevelCompleteDetector::FinishZ() const {
     const engine::Transform* mark = _finishLinePlaceholder.Get();
     return mark ? mark->Position().z : 0.0f;

@@ -31,8 +31,6 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
 
 protected:
-    void OnDestroySpecific() override;
-
 private:
     void OnPlayerDeath();
     bool IsGameStarted() const;

@@ -30,14 +30,6 @@ void LevelManager::Awake() {
     if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
 }
 
-void LevelManager::OnDestroySpecific() {
-    if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) {
-        detector->LevelCompletedEvent.Unsubscribe(this, &LevelManager::OnLevelCompleted);
-        detector->LevelProgressUpdateEvent.Unsubscribe(this, &LevelManager::OnLevelProgressUpdate);
-        detector->LevelFailedEvent.Unsubscribe(this, &LevelManager::OnLevelFailed);
-    }
-}
-
 void LevelManager::LoadLevel(int levelIndex) {
     LevelLoader* loader = _levelLoader.Get();
     LevelDataProvider* provider = _levelDataProvider.Get();

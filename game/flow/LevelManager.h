@@ -46,8 +46,6 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
 
 protected:
-    void OnDestroySpecific() override;
-
 private:
     // Tells the completion detector where this level's finish line lies.
     void InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab);

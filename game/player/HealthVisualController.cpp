@@ -11,11 +11,6 @@ void HealthVisualController::Awake() {
         health->DamageEvent.Subscribe(this, &HealthVisualController::OnDamage);
 }
 
-void HealthVisualController::OnDestroy() {
-    if (HealthController* health = _healthController.Get())
-        health->DamageEvent.Unsubscribe(this, &HealthVisualController::OnDamage);
-}
-
 void HealthVisualController::OnDamage() {
     const HealthController* health = _healthController.Get();
     if (!health) return;

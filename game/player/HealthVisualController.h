@@ -18,7 +18,6 @@ public:
     void Reset() override;
 
     void Awake() override;
-    void OnDestroy() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:

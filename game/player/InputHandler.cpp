@@ -14,13 +14,6 @@ void InputHandler::Awake() {
     _gameManager = GameManager::Instance();
 }
 
-void InputHandler::OnDestroy() {
-    if (MouseInputController* mouse = _mouseInputController.Get()) {
-        mouse->MouseTapEvent.Unsubscribe(this, &InputHandler::OnTap);
-        mouse->MouseReleaseEvent.Unsubscribe(this, &InputHandler::OnRelease);
-    }
-}
-
 bool InputHandler::IsGameStarted() const {
     const GameManager* game = _gameManager.Get();
     if (!game) game = GameManager::Instance();

@@ -11,11 +11,6 @@ void Player::Awake() {
     _body = GetComponent<engine::Rigidbody>();
 }
 
-void Player::OnDestroy() {
-    if (HealthController* health = _healthController.Get())
-        health->DeathEvent.Unsubscribe(this, &Player::OnDeath);
-}
-
 GroupResetter* Player::GetGroupResetter() const {
     return _groupResetter.Get();
 }

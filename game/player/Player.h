@@ -27,7 +27,6 @@ public:
     engine::Rigidbody* Body() const;
 
     void Awake() override;
-    void OnDestroy() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:

@@ -22,13 +22,6 @@ void PlayerMovement::Awake() {
     Configure();
 }
 
-void PlayerMovement::OnDestroy() {
-    if (TazuLabs::InputHandler* input = _inputHandler.Get()) {
-        input->MouseTapEvent.Unsubscribe(this, &PlayerMovement::OnTap);
-        input->MouseReleaseEvent.Unsubscribe(this, &PlayerMovement::OnRelease);
-    }
-}
-
 TazuLabs::InputHandler* PlayerMovement::InputHandler() const {
     return _inputHandler.Get();
 }

@@ -37,7 +37,6 @@ public:
     void OnRelease(engine::Vector3 position);
 
     void Awake() override;
-    void OnDestroy() override;
     void FixedUpdate() override;
     void VisitFields(engine::FieldVisitor& v) override;
 

@@ -9,11 +9,6 @@ void BoundsUpdater::Awake() {
         levels->LevelLoadedEvent.Subscribe(this, &BoundsUpdater::OnLevelLoaded);
 }
 
-void BoundsUpdater::OnDestroy() {
-    if (LevelManager* levels = _levelManager.Get())
-        levels->LevelLoadedEvent.Unsubscribe(this, &BoundsUpdater::OnLevelLoaded);
-}
-
 void BoundsUpdater::OnLevelLoaded() {
     if (CameraBounds* camera = _cameraBounds.Get()) camera->UpdateBounds();
     if (WorldBounds* world = _worldBounds.Get()) world->UpdateBounds();

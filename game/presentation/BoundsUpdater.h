@@ -11,7 +11,6 @@ class WorldBounds;
 class BoundsUpdater : public engine::Component {
 public:
     void Awake() override;
-    void OnDestroy() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:

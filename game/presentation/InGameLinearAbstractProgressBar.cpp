@@ -73,8 +73,10 @@ engine::Tween InGameLinearAbstractProgressBar::Hide(bool withoutAnimation) {
         transform().SetLocalScale(engine::Vector3(0));
         return {};
     }
-    engine::GameObject* go = &gameObject();
-    return engine::TweenScale(transform(), 0.0f, _showDuration).OnComplete([go] { go->SetActive(false); });
+    const engine::Handle<engine::GameObject> go(&gameObject());
+    return engine::TweenScale(transform(), 0.0f, _showDuration).OnComplete([go] {
+        if (engine::GameObject* bar = go.Get()) bar->SetActive(false);
+    });
 }
 
 void InGameLinearAbstractProgressBar::VisitFields(engine::FieldVisitor& v) {

@@ -81,12 +81,14 @@ engine::Tween InGameRadialAbstractProgressBar::Hide(bool withoutAnimation) {
     }
     auto& tweens = engine::TweensOf(transform());
     engine::Sequence both = tweens.CreateSequence();
-    engine::GameObject* go = &gameObject();
+    const engine::Handle<engine::GameObject> go(&gameObject());
     both.Append(engine::TweenMoveLocal(transform(), _initialLocalPosition, _showDuration)
                     .SetEase(engine::Ease::InBack))
         .Join(engine::TweenScale(transform(), 0.0f, _showDuration).SetEase(engine::Ease::InBack))
         .SetTarget(&transform())
-        .OnComplete([go] { go->SetActive(false); });
+        .OnComplete([go] {
+            if (engine::GameObject* bar = go.Get()) bar->SetActive(false);
+        });
     return engine::Tween(both);
 }
 

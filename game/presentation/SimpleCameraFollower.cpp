@@ -19,10 +19,7 @@ void SimpleCameraFollower::Awake() {
     _positionModifier = dynamic_cast<engine::Component*>(GetComponent<IPositionModifier>());
     _initialRotation = engine::EulerAngles(transform().Rotation());
     _moveToPosition = FollowPosition() + _offset;
-    const engine::Handle<SimpleCameraFollower> self(this);
-    TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, [self] {
-        if (SimpleCameraFollower* follower = self.Get()) follower->Subscribe();
-    });
+    TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, this, &SimpleCameraFollower::Subscribe);
 }
 
 void SimpleCameraFollower::Subscribe() {
@@ -31,13 +28,6 @@ void SimpleCameraFollower::Subscribe() {
     levels->LevelLoadedEvent.Subscribe(this, &SimpleCameraFollower::OnLevelLoaded);
     levels->LevelUpEvent.Subscribe(this, &SimpleCameraFollower::OnLevelUp);
     _subscribed = true;
-}
-
-void SimpleCameraFollower::OnDestroy() {
-    LevelManager* levels = _levelManager.Get();
-    if (!levels || !_subscribed) return;
-    levels->LevelLoadedEvent.Unsubscribe(this, &SimpleCameraFollower::OnLevelLoaded);
-    levels->LevelUpEvent.Unsubscribe(this, &SimpleCameraFollower::OnLevelUp);
 }
 
 engine::Vector3 SimpleCameraFollower::FollowPosition() {

@@ -23,7 +23,6 @@ public:
     engine::Vector3 FollowPosition();
 
     void Awake() override;
-    void OnDestroy() override;
     void LateUpdate() override;
     void VisitFields(engine::FieldVisitor& v) override;
 

@@ -32,15 +32,6 @@ void UIController::Awake() {
     ApplyHapticState(isOn);
 }
 
-void UIController::OnDestroySpecific() {
-    if (engine::Toggle* toggle = _hapticBtn.Get())
-        toggle->OnValueChanged.Unsubscribe(this, &UIController::OnHapticBtnClicked);
-    for (const auto& button : _nextLevelButtons)
-        if (button) button->OnClick.Unsubscribe(this, &UIController::OnNextLevelBtnClick);
-    for (const auto& button : _replayButtons)
-        if (button) button->OnClick.Unsubscribe(this, &UIController::OnReplayBtnClick);
-}
-
 void UIController::SetShown(const engine::Handle<engine::GameObject>& panel, bool shown) {
     if (engine::GameObject* go = panel.Get()) go->SetActive(shown);
 }

@@ -40,8 +40,6 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
 
 protected:
-    void OnDestroySpecific() override;
-
 private:
     void ApplyHapticState(bool isOn);
     void UpdateKillCounts();

@@ -53,9 +53,16 @@ std::shared_ptr<TazuTimer> TazuTimer::DelayedCallback(float delay, Callback call
 }
 
 void TazuTimer::DelayedCallback(float delay, Callback callback, bool isTimeScaleIndependent) {
+    DelayedCallback(delay, std::move(callback), nullptr, isTimeScaleIndependent);
+}
+
+std::shared_ptr<TazuTimer> TazuTimer::DelayedCallback(float delay, Callback callback,
+                                                      const engine::Object* owner,
+                                                      bool isTimeScaleIndependent) {
     auto timer = std::make_shared<TazuTimer>(0.0f, delay, 0, 0.0f, isTimeScaleIndependent);
-    timer->OnComplete(std::move(callback));
+    timer->SetOwner(owner).OnComplete(std::move(callback));
     timer->Start();
+    return timer;
 }
 
 // ---------------------------------------------------------------- configuration
@@ -177,12 +184,16 @@ void TazuTimer::Unregister() {
 
 void TazuTimer::Update(float deltaTime) {
     if (!_isStarted || _isCompleted) return;
-    if (_owner && !engine::detail::ResolveObject(_owner)) {
-        Pause();
-        return;
-    }
+    if (_owner && !engine::detail::ResolveObject(_owner)) return Abandon();
     if (!HandleDelayState(deltaTime) && !HandleUpdateEvent(deltaTime) && !HandleRepeat()) HandleComplete();
     if (!_isCompleted) _elapsedTimeWithDelay += deltaTime;
+}
+
+// The owner is gone: the callbacks may reach it, so they go too, and the timer stops for good.
+void TazuTimer::Abandon() {
+    _delayCompleteCallback = _timerCompleteCallback = _repeatStepCompleteCallback = _timerUpdateCallback =
+        nullptr;
+    Pause();
 }
 
 bool TazuTimer::HandleDelayState(float deltaTime) {

@@ -7,8 +7,9 @@
 // Ownership: timers are shared objects (std::shared_ptr; use Create, DelayedCallback or
 // std::make_shared). The updater keeps a registered timer alive, so a fire-and-forget DelayedCallback
 // runs to its end; a timer that is neither registered nor held goes away. A timer whose callbacks
-// touch a component should be given that component with SetOwner: it then stops by itself once the
-// owner is destroyed. Frame thread only; callbacks run inside the updater's walk.
+// touch a scene object must be owned by it (the owner argument of DelayedCallback, or SetOwner): once
+// the owner reads as absent the timer stops for good and none of its callbacks runs again.
+// Frame thread only; callbacks run inside the updater's walk.
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,22 @@ public:
     // A started one-shot: interval 0, the given delay, callback on completion (game time).
     static std::shared_ptr<TazuTimer> DelayedCallback(float delay, Callback callback);
     static void DelayedCallback(float delay, Callback callback, bool isTimeScaleIndependent);
+    // The same, owned by `owner`: if the owner is destroyed first, the callback never runs.
+    static std::shared_ptr<TazuTimer> DelayedCallback(float delay, Callback callback,
+                                                      const engine::Object* owner,
+                                                      bool isTimeScaleIndependent = false);
+    // owner->method() after `delay` seconds of game time, unless the owner is destroyed first (the
+    // timer holds the owner's id, not its address).
+    template <class C>
+    static std::shared_ptr<TazuTimer> DelayedCallback(float delay, C* owner, void (C::*method)()) {
+        const engine::Handle<C> target(owner);
+        return DelayedCallback(
+            delay,
+            [target, method] {
+                if (C* o = target.Get()) (o->*method)();
+            },
+            owner);
+    }
 
     // ---- configuration (chainable unless noted) ----
     TazuTimer& SetDelay(float delay);
@@ -58,7 +75,7 @@ public:
     TazuTimer& OnComplete(Callback callback);
     TazuTimer& OnRepeatStepComplete(Callback callback);
     TazuTimer& OnUpdate(Callback callback);
-    // The timer pauses itself for good once `owner` reads as absent (null: no owner).
+    // The timer stops for good, dropping its callbacks, once `owner` reads as absent (null: no owner).
     TazuTimer& SetOwner(const engine::Object* owner);
 
     // ---- control ----
@@ -96,6 +113,7 @@ public:
     std::string ToString() const;
 
 private:
+    void Abandon();
     bool HandleDelayState(float deltaTime);
     bool HandleUpdateEvent(float deltaTime);
     bool HandleRepeat();

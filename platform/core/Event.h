@@ -9,7 +9,12 @@
 // - Subscribe(owner, &Owner::Method) / Unsubscribe(owner, &Owner::Method) identify a subscription by
 //   owner and method, so a component removes exactly what it added; UnsubscribeOwner removes all of
 //   an owner's subscriptions. Connect() returns a Connection that unsubscribes when it goes out of
-//   scope (safe if the event is gone first).
+//   scope (safe if the event is gone first): use it for owners that are not scene objects.
+// - Owner binding: when the owner is a scene object (derives from Object), the registration holds
+//   the owner's id, never its address. Once the owner reads as absent (destroyed, at the end of the
+//   frame of its Destroy) it is never called again and its entries are dropped at the next raise,
+//   whether or not it unsubscribed. Unsubscribing in OnDestroy is therefore never needed for safety.
+//   Other owners (plain objects, null) are matched by address and must outlive their registrations.
 // - Handlers must not destroy the Event they are called from.
 #include <array>
 #include <cstdint>
@@ -19,6 +24,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/core/Object.h"
 
 namespace engine {
 
@@ -76,23 +83,33 @@ public:
     template <class C, class M>
     requires std::is_member_function_pointer_v<M>
     void Subscribe(C* owner, M method) {
-        Add(owner, KeyOf(method), [owner, method](Args... a) { (owner->*method)(a...); });
+        if constexpr (std::is_base_of_v<Object, C>) {
+            Add(OwnerKey::Of(owner), KeyOf(method), [target = Handle<C>(owner), method](Args... a) {
+                if (C* o = target.Get()) (o->*method)(a...);
+            });
+        } else {
+            Add(OwnerKey::Of(owner), KeyOf(method), [owner, method](Args... a) { (owner->*method)(a...); });
+        }
     }
     template <class C, class M>
     requires std::is_member_function_pointer_v<M>
     void Unsubscribe(C* owner, M method) {
-        if (_state) _state->RemoveMatching(owner, KeyOf(method));
+        if (_state) _state->RemoveMatching(OwnerKey::Of(owner), KeyOf(method));
     }
-    // Subscribes a callable owned by owner (owner may be null); returns its id for Unsubscribe(id).
-    std::uint64_t Subscribe(const void* owner, Handler handler) { return Add(owner, {}, std::move(handler)); }
+    // Subscribes a callable owned by owner (a scene object binds it to its life; owner may be null);
+    // returns its id for Unsubscribe(id).
+    template <class C> std::uint64_t Subscribe(const C* owner, Handler handler) {
+        return Add(OwnerKey::Of(owner), {}, std::move(handler));
+    }
+    std::uint64_t Subscribe(std::nullptr_t, Handler handler) { return Add({}, {}, std::move(handler)); }
     void Unsubscribe(std::uint64_t id) {
         if (_state) _state->Remove(id);
     }
-    void UnsubscribeOwner(const void* owner) {
-        if (_state) _state->RemoveOwner(owner);
+    template <class C> void UnsubscribeOwner(const C* owner) {
+        if (_state) _state->RemoveOwner(OwnerKey::Of(owner));
     }
     [[nodiscard]] Connection Connect(Handler handler) {
-        const auto id = Add(nullptr, {}, std::move(handler));
+        const auto id = Add({}, {}, std::move(handler));
         return Connection(_state, id);
     }
 
@@ -117,9 +134,24 @@ private:
         return k;
     }
 
+    // Who a registration belongs to: a scene object by id (its address is never kept), anything
+    // else by address.
+    struct OwnerKey {
+        const void* address = nullptr;
+        ObjectId object;
+        template <class C> static OwnerKey Of(const C* owner) {
+            if constexpr (std::is_base_of_v<Object, C>)
+                return {nullptr, owner ? static_cast<const Object*>(owner)->Id() : ObjectId{}};
+            else
+                return {owner, {}};
+        }
+        bool operator==(const OwnerKey&) const = default;
+        bool Gone() const { return object && !detail::ResolveObject(object); }
+    };
+
     struct Entry {
         std::uint64_t id;
-        const void* owner;
+        OwnerKey owner;
         Key key;
         Handler handler;
         std::uint64_t removedAt = 0; // raise epoch at removal; 0 = live
@@ -138,7 +170,12 @@ private:
             ++raising;
             for (std::size_t i = 0; i < count; ++i) {
                 Entry* e = entries[i].get();
-                if (e->removedAt == 0 || e->removedAt > start) e->handler(args...);
+                if (e->removedAt != 0 && e->removedAt <= start) continue;
+                if (e->owner.Gone()) {
+                    MarkRemoved(*e);
+                    continue;
+                }
+                e->handler(args...);
             }
             if (--raising == 0 && dirty) Compact();
         }
@@ -152,11 +189,11 @@ private:
             for (auto& e : entries)
                 if (e->id == id) return MarkRemoved(*e);
         }
-        void RemoveMatching(const void* owner, Key key) {
+        void RemoveMatching(const OwnerKey& owner, Key key) {
             for (auto it = entries.rbegin(); it != entries.rend(); ++it)
                 if ((*it)->owner == owner && (*it)->key == key && !(*it)->removedAt) return MarkRemoved(**it);
         }
-        void RemoveOwner(const void* owner) {
+        void RemoveOwner(const OwnerKey& owner) {
             for (std::size_t i = 0; i < entries.size(); ++i)
                 if (entries[i]->owner == owner) MarkRemoved(*entries[i]);
         }
@@ -171,12 +208,12 @@ private:
         std::size_t LiveCount() const {
             std::size_t n = 0;
             for (const auto& e : entries)
-                n += e->removedAt == 0;
+                n += e->removedAt == 0 && !e->owner.Gone();
             return n;
         }
     };
 
-    std::uint64_t Add(const void* owner, Key key, Handler handler) {
+    std::uint64_t Add(OwnerKey owner, Key key, Handler handler) {
         if (!_state) _state = std::make_shared<State>();
         const auto id = _state->nextId++;
         _state->entries.push_back(std::make_unique<Entry>(Entry{id, owner, key, std::move(handler)}));

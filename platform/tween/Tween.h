@@ -13,7 +13,8 @@
 //   back and forth (2 loops Yoyo = there and back once).
 // - Sequences place tweens, intervals and callbacks on one timeline; they loop like tweens.
 // - A tween with a target (SetTarget, set by every shortcut builder) stops silently once its target
-//   reads as absent through its handle; KillTweensOf kills every tween on a target.
+//   reads as absent through its handle: none of its callbacks runs again (OnKill included), so
+//   callbacks may touch the target freely. KillTweensOf kills every tween on a target.
 // - Clocks: scaled game time (default), real time ignoring the time scale, or manual
 //   (advanced only by TweenManager::ManualUpdate).
 // - Tweens die when they complete (unless SetAutoKill(false)) or are killed; a Tween handle of a dead
@@ -266,9 +267,12 @@ public:
     // Text revealed character by character from the getter's text to `end`.
     Tween ToText(std::function<std::string()> getter, std::function<void(const std::string&)> setter,
                  std::string end, float duration, detail::TextOptions options = {});
-    // Calls `callback` once after `delay` seconds (scaled or real time). When the callback touches a
-    // component, give the call that component as target (SetTarget) so it is dropped with it.
+    // Calls `callback` once after `delay` seconds (scaled or real time).
     Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = false);
+    // The same, owned by `owner` (its target): if the owner is destroyed first, the call never runs.
+    // Use this form whenever the callback touches a scene object.
+    Tween DelayedCall(float delay, std::function<void()> callback, const Object* owner,
+                      bool ignoreTimeScale = false);
     Sequence CreateSequence();
 
     // Makes room for `count` tweens at once (a level load, not mid-play), so creating them later
@@ -319,6 +323,8 @@ private:
     void Release(Slot& s);
     void Flush();
     bool TargetGone(const Slot& s) const;
+    void DropSlot(Slot& s);
+    void ClearCallbacks(Slot& s);
     void Fire(const Slot& s, int which);
 
     std::uint32_t _serial = 0;

@@ -213,6 +213,11 @@ Tween TweenManager::DelayedCall(float delay, std::function<void()> callback, boo
     return t;
 }
 
+Tween TweenManager::DelayedCall(float delay, std::function<void()> callback, const Object* owner,
+                                bool ignoreTimeScale) {
+    return DelayedCall(delay, std::move(callback), ignoreTimeScale).SetTarget(owner);
+}
+
 Sequence TweenManager::CreateSequence() {
     std::uint32_t index = 0;
     Allocate(0, 1, index);
@@ -255,7 +260,7 @@ inline float EaseAt(const TweenManager::Slot& s, float t) {
 
 inline void TweenManager::Advance(Slot& s, float delta) {
     if (s.paused || s.complete) return;
-    if (s.target.index != 0 && TargetGone(s)) return KillSlot(s, false);
+    if (s.target.index != 0 && TargetGone(s)) return DropSlot(s);
     // Fast path: a running value tween inside one of its loops.
     if (s.delayDone && s.hasOps && !s.isSequence && s.duration > 0) {
         const float local = s.passTime + delta * s.timeScale;
@@ -300,6 +305,18 @@ void TweenManager::Walk(bool manual, float scaledDelta, float unscaledDelta) {
     }
     --_walking;
     Flush();
+}
+
+// The target is gone: its callbacks may touch it, so none of them runs (OnKill included).
+void TweenManager::DropSlot(Slot& s) {
+    ClearCallbacks(s);
+    KillSlot(s, false);
+}
+
+void TweenManager::ClearCallbacks(Slot& s) {
+    if (s.hasCallbacks)
+        for (auto& fn : _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)])
+            fn = nullptr;
 }
 
 bool TweenManager::TargetGone(const Slot& s) const {
@@ -452,7 +469,7 @@ void TweenManager::RenderSequence(Slot& s, int /*pass*/, double local) {
 void TweenManager::RenderChild(std::uint32_t index, double time) {
     Slot& c = At(index);
     if (!c.used || c.killed) return;
-    if (TargetGone(c)) return KillSlot(c, false);
+    if (TargetGone(c)) return DropSlot(c);
     const double t = time - c.delay;
     if (t < 0) {
         if (c.started && c.Elapsed() > 0) RenderTo(c, 0);
@@ -533,9 +550,7 @@ void TweenManager::Release(Slot& s) {
     s.hasOps = false;
     s.heapOps = false;
     s.isSequence = false;
-    if (s.hasCallbacks)
-        for (auto& fn : _chunks[s.index >> ChunkBits]->callbacks[s.index & (ChunkSize - 1)])
-            fn = nullptr;
+    ClearCallbacks(s);
     s.used = false;
     if (++s.generation == 0) s.generation = 1;
     _free.push_back(s.index);

@@ -136,6 +136,28 @@ TEST_F(TimerUpdaterTest, TimerStopsWhenItsOwnerIsDestroyed) {
     EXPECT_FALSE(t->IsStarted());
 }
 
+TEST_F(TimerUpdaterTest, DelayedCallbackWhoseOwnerDiesNeverRuns) {
+    struct Listener : engine::Component {
+        int calls = 0;
+        void Call() { ++calls; }
+    };
+    int lambdaCalls = 0;
+    auto& doomed = scene.CreateObject("doomed").AddComponent<Listener>();
+    auto& kept = scene.CreateObject("kept").AddComponent<Listener>();
+    TazuTimer::DelayedCallback(0.5f, &doomed, &Listener::Call);
+    TazuTimer::DelayedCallback(0.5f, &kept, &Listener::Call);
+    TazuTimer::DelayedCallback(
+        0.5f, [&] { ++lambdaCalls; }, &doomed, true);
+    scene.Destroy(&doomed.gameObject());
+    for (int i = 0; i < 100; ++i) // enough deaths that the scene frees the owner's memory
+        scene.Destroy(&scene.CreateObject("filler").AddComponent<Listener>().gameObject());
+    Frames(4);
+    EXPECT_EQ(kept.calls, 1);
+    EXPECT_EQ(lambdaCalls, 0);
+    Frames(1); // the abandoned timers leave the updater
+    EXPECT_TRUE(updater->Timers().empty());
+}
+
 TEST_F(TimerUpdaterTest, WaitingRoutinesEndOneFrameAfterTheCondition) {
     struct Waiter : engine::Component {};
     auto& waiter = scene.CreateObject("waiter").AddComponent<Waiter>();

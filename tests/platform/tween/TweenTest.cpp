@@ -261,6 +261,25 @@ TEST_F(TweenTest, KillByTargetAndDestroyedTarget) {
     EXPECT_GT(free, 0.25f);
 }
 
+TEST_F(TweenTest, DelayedCallOfADeadOwnerNeverRunsNorReportsItsKill) {
+    auto& owner = scene.CreateObject("owner");
+    int calls = 0, kills = 0, other = 0;
+    tweens
+        .DelayedCall(
+            1, [&] { ++calls; }, &owner)
+        .OnKill([&] { ++kills; });
+    tweens.DelayedCall(
+        1, [&] { ++other; }, &scene.CreateObject("alive"));
+    Step(0.5f);
+    scene.Destroy(&owner);
+    scene.RunEndOfFrame();
+    Step(0.75f);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(kills, 0); // its callbacks may touch the owner: none of them runs
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, HandlesOutliveTheirScene) {
     Tween t;
     {

@@ -1,0 +1,72 @@
+#pragma once
+// Object identity and generational handles for everything the scene owns (frame thread only).
+//
+// Every GameObject, Transform and Component has an ObjectId (slot index + generation) registered in
+// one process-wide table. Handle<T> stores only the id: once its target is destroyed (at the end of
+// the frame in which Destroy was called) the handle reads as absent, even if the slot is reused.
+// Never keep a raw pointer to a scene object across frames; keep a Handle.
+#include <compare>
+#include <cstdint>
+#include <type_traits>
+
+namespace engine {
+
+struct ObjectId {
+    std::uint32_t index = 0; // 0 = null
+    std::uint32_t generation = 0;
+    explicit operator bool() const { return index != 0; }
+    auto operator<=>(const ObjectId&) const = default;
+};
+
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    ObjectId Id() const { return _id; }
+    // True from Destroy() until the end of the frame, when the object goes away.
+    bool IsDestroying() const { return _destroying; }
+
+protected:
+    Object();
+
+private:
+    friend class Scene;
+    // Unregisters the id: every handle reads absent from now on (the memory is freed later).
+    void Retire();
+    ObjectId _id;
+    bool _destroying = false;
+    bool _dead = false; // destroyed; kept allocated until the scene compacts its lists
+};
+
+namespace detail {
+Object* ResolveObject(ObjectId id); // null when absent
+}
+
+// Generational reference to a scene object of type T (or a type derived from it).
+template <class T> class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(T* target) : _id(target ? static_cast<const Object*>(target)->Id() : ObjectId{}) {}
+    Handle(T& target) : Handle(&target) {}
+    template <class U>
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Handle(const Handle<U>& other)
+        : Handle(other.Get()) {}
+
+    // The target, or null when it never existed or has been destroyed.
+    T* Get() const { return _id ? static_cast<T*>(detail::ResolveObject(_id)) : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    ObjectId Id() const { return _id; }
+    void Reset() { _id = {}; }
+    bool operator==(const Handle& o) const { return _id == o._id; }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+
+private:
+    ObjectId _id;
+};
+
+} // namespace engine
