@@ -75,6 +75,10 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     } catch (const engine::AssetError& e) {
         error = e.what();
         return nullptr;
+    } catch (const std::exception& e) {
+        // A component's start-up fault (not the file's): still a message, never an abort.
+        error = "Starting the scene " + options.scene + " failed: " + e.what();
+        return nullptr;
     }
     return runtime;
 }

@@ -1,10 +1,13 @@
 // Scene-model costs the game pays every frame or every spawn:
 // - instantiate + destroy of a 20-object prefab (goal <= 20 us per pair),
 // - the frame update of 10,000 components (goal <= 20 ns per component),
-// - raising an event with 8 subscribers (goal <= 50 ns).
+// - raising an event with 8 subscribers (goal <= 50 ns),
+// - destroying N root objects in one frame (linear in N: about the same time per object at 10k and 200k).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Event.h"
@@ -90,6 +93,27 @@ void BM_FrameUpdate10000Components(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameUpdate10000Components)->Unit(benchmark::kMicrosecond);
+
+// Destroys N empty root objects at one end of frame (a level's teardown, the scene's own teardown).
+void BM_DestroyRootObjects(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        std::vector<GameObject*> objects;
+        for (std::size_t i = 0; i < n; ++i)
+            objects.push_back(&scene->CreateObject("R"));
+        state.ResumeTiming();
+        for (GameObject* go : objects)
+            scene->Destroy(go);
+        scene->RunEndOfFrame();
+        state.PauseTiming(); // the empty scene's teardown is not what is measured
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DestroyRootObjects)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 struct Listener {
     long long sum = 0;

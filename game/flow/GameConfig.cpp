@@ -21,17 +21,17 @@ EnemyDifficultyConfig EnemyDifficultyConfig::Lerp(const EnemyDifficultyConfig& t
 }
 
 void EnemyDifficultyConfig::VisitFields(engine::FieldVisitor& v) {
-    v.Field("enemyStunDuration", enemyStunDuration);
-    v.Field("bulletDamageAmount", bulletDamageAmount);
-    v.Field("shootInterval", shootInterval);
-    v.Field("attentionDuration", attentionDuration);
-    v.Field("prepareForShootDuration", prepareForShootDuration);
-    v.Field("attentionPointSpeed", attentionPointSpeed);
-    v.Field("chasingPlayerSpeed", chasingPlayerSpeed);
-    v.Field("stoppingDistance", stoppingDistance);
-    v.Field("patrollingDuration", patrollingDuration);
-    v.Field("patrolRadius", patrolRadius);
-    v.Field("attentionRadius", attentionRadius);
+    v.Field("enemyStunDuration", enemyStunDuration, engine::NonNegative);
+    v.Field("bulletDamageAmount", bulletDamageAmount, engine::NonNegative);
+    v.Field("shootInterval", shootInterval, engine::NonNegative);
+    v.Field("attentionDuration", attentionDuration, engine::NonNegative);
+    v.Field("prepareForShootDuration", prepareForShootDuration, engine::NonNegative);
+    v.Field("attentionPointSpeed", attentionPointSpeed, engine::NonNegative);
+    v.Field("chasingPlayerSpeed", chasingPlayerSpeed, engine::NonNegative);
+    v.Field("stoppingDistance", stoppingDistance, engine::NonNegative);
+    v.Field("patrollingDuration", patrollingDuration, engine::NonNegative);
+    v.Field("patrolRadius", patrolRadius, engine::NonNegative);
+    v.Field("attentionRadius", attentionRadius, engine::NonNegative);
 }
 
 void GameConfig::SetCurrentLevel(int level) {
@@ -43,15 +43,15 @@ void GameConfig::SetCurrentLevel(int level) {
 }
 
 void GameConfig::VisitFields(engine::FieldVisitor& v) {
-    v.Field("playerMaxSpeed", playerMaxSpeed);
-    v.Field("playerMaxSpeedWhenHoldingObject", playerMaxSpeedWhenHoldingObject);
-    v.Field("rotationSpeedWhenHoldingObject", rotationSpeedWhenHoldingObject);
-    v.Field("playerRotationSpeed", playerRotationSpeed);
-    v.Field("PlayerHealth", PlayerHealth);
-    v.Field("throwForce", throwForce);
-    v.Field("bulletSpeed", bulletSpeed);
+    v.Field("playerMaxSpeed", playerMaxSpeed, engine::NonNegative);
+    v.Field("playerMaxSpeedWhenHoldingObject", playerMaxSpeedWhenHoldingObject, engine::NonNegative);
+    v.Field("rotationSpeedWhenHoldingObject", rotationSpeedWhenHoldingObject, engine::NonNegative);
+    v.Field("playerRotationSpeed", playerRotationSpeed, engine::NonNegative);
+    v.Field("PlayerHealth", PlayerHealth, engine::Positive);
+    v.Field("throwForce", throwForce, engine::NonNegative);
+    v.Field("bulletSpeed", bulletSpeed, engine::NonNegative);
     v.Field("isRegdollEnabled", isRegdollEnabled);
-    v.Field("moveToBaseSpeed", moveToBaseSpeed);
+    v.Field("moveToBaseSpeed", moveToBaseSpeed, engine::NonNegative);
     v.Field("_easyDifficulty", _easyDifficulty);
     v.Field("_hardDifficulty", _hardDifficulty);
     v.Field("levelRange", levelRange);

@@ -43,5 +43,6 @@ const LevelData* LevelDataProvider::GetLevelData(int index) const {
 
 void LevelDataProvider::VisitFields(engine::FieldVisitor& v) {
     v.Field("_levelData", _levelData);
-    v.Field("_fixedLevelIndex", _fixedLevelIndex);
+    v.Field("_fixedLevelIndex", _fixedLevelIndex,
+            engine::Between(-1, (_levelData ? _levelData->Count() : 0) - 1));
 }

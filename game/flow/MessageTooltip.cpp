@@ -25,6 +25,6 @@ void MessageTooltip::Hide(std::function<void()> onComplete) {
 }
 
 void MessageTooltip::VisitFields(engine::FieldVisitor& v) {
-    v.Field("_scaleFactor", _scaleFactor);
-    v.Field("_scaleDuration", _scaleDuration);
+    v.Field("_scaleFactor", _scaleFactor, engine::NonNegative);
+    v.Field("_scaleDuration", _scaleDuration, engine::NonNegative);
 }

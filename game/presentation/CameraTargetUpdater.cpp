@@ -14,5 +14,5 @@ void CameraTargetUpdater::Update() {
 void CameraTargetUpdater::VisitFields(engine::FieldVisitor& v) {
     v.Field("_player", _player);
     v.Field("_extraForwardDistance", _extraForwardDistance);
-    v.Field("_smoothness", _smoothness);
+    v.Field("_smoothness", _smoothness, engine::NonNegative);
 }

@@ -82,9 +82,9 @@ engine::Tween InGameLinearAbstractProgressBar::Hide(bool withoutAnimation) {
 void InGameLinearAbstractProgressBar::VisitFields(engine::FieldVisitor& v) {
     v.Field("_backSlider", _backSlider);
     v.Field("_frontSlider", _frontSlider);
-    v.Field("_fillSpeed", _fillSpeed);
-    v.Field("_backSliderDelay", _backSliderDelay);
-    v.Field("_showDuration", _showDuration);
+    v.Field("_fillSpeed", _fillSpeed, engine::NonNegative);
+    v.Field("_backSliderDelay", _backSliderDelay, engine::NonNegative);
+    v.Field("_showDuration", _showDuration, engine::NonNegative);
     v.Field("_useOneLayer", _useOneLayer);
     v.Field("_hideAtStart", _hideAtStart);
     v.Field("_currentValue", _currentValue);

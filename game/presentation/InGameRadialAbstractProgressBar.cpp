@@ -94,10 +94,10 @@ engine::Tween InGameRadialAbstractProgressBar::Hide(bool withoutAnimation) {
 
 void InGameRadialAbstractProgressBar::VisitFields(engine::FieldVisitor& v) {
     v.Field("_progressBar", _progressBar);
-    v.Field("_fillSpeed", _fillSpeed);
+    v.Field("_fillSpeed", _fillSpeed, engine::NonNegative);
     v.Field("_moveUpAmount", _moveUpAmount);
-    v.Field("_scaleUpFactor", _scaleUpFactor);
-    v.Field("_showDuration", _showDuration);
+    v.Field("_scaleUpFactor", _scaleUpFactor, engine::NonNegative);
+    v.Field("_showDuration", _showDuration, engine::NonNegative);
     v.Field("_hideAtStart", _hideAtStart);
     v.Field("_currentValue", _currentValue);
 }

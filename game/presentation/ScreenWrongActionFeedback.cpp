@@ -54,7 +54,7 @@ void ScreenWrongActionFeedback::Hide() {
 
 void ScreenWrongActionFeedback::VisitFields(engine::FieldVisitor& v) {
     v.Field("_border", _border);
-    v.Field("_borderMaxAlpha", _borderMaxAlpha);
-    v.Field("_showDuration", _showDuration);
-    v.Field("_hideDuration", _hideDuration);
+    v.Field("_borderMaxAlpha", _borderMaxAlpha, engine::Between(0, 1));
+    v.Field("_showDuration", _showDuration, engine::NonNegative);
+    v.Field("_hideDuration", _hideDuration, engine::NonNegative);
 }

@@ -37,13 +37,13 @@ void ShakeableTransform::Update() {
 }
 
 void ShakeableTransform::VisitFields(engine::FieldVisitor& v) {
-    v.Field("frequency", frequency);
-    v.Field("maximumTranslationShake", maximumTranslationShake);
-    v.Field("maximumAngularShake", maximumAngularShake);
-    v.Field("recoverySpeed", recoverySpeed);
-    v.Field("traumaExponent", traumaExponent);
-    v.Field("_smallTrauma", _smallTrauma);
-    v.Field("_middleTrauma", _middleTrauma);
-    v.Field("_bigTrauma", _bigTrauma);
-    v.Field("trauma", trauma);
+    v.Field("frequency", frequency, engine::NonNegative);
+    v.Field("maximumTranslationShake", maximumTranslationShake, engine::NonNegative);
+    v.Field("maximumAngularShake", maximumAngularShake, engine::NonNegative);
+    v.Field("recoverySpeed", recoverySpeed, engine::NonNegative);
+    v.Field("traumaExponent", traumaExponent, engine::NonNegative);
+    v.Field("_smallTrauma", _smallTrauma, engine::Between(0, 1));
+    v.Field("_middleTrauma", _middleTrauma, engine::Between(0, 1));
+    v.Field("_bigTrauma", _bigTrauma, engine::Between(0, 1));
+    v.Field("trauma", trauma, engine::Between(0, 1));
 }

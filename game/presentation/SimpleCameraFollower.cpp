@@ -70,8 +70,8 @@ void SimpleCameraFollower::VisitFields(engine::FieldVisitor& v) {
     v.Field("_levelManager", _levelManager);
     v.Field("_target", _target);
     v.Field("_offset", _offset);
-    v.Field("_smoothTime", _smoothTime);
-    v.Field("_maxSpeed", _maxSpeed);
+    v.Field("_smoothTime", _smoothTime, engine::NonNegative);
+    v.Field("_maxSpeed", _maxSpeed, engine::NonNegative);
     v.Field("_shouldFollow", _shouldFollow);
     v.Field("_followX", _followX);
     v.Field("_followY", _followY);

@@ -117,7 +117,7 @@ void UIController::VisitFields(engine::FieldVisitor& v) {
     v.Field("_hapticBtn", _hapticBtn);
     v.Field("_hapticOn", _hapticOn);
     v.Field("_hapticOff", _hapticOff);
-    v.Field("_gameOverPopupShowDelay", _gameOverPopupShowDelay);
+    v.Field("_gameOverPopupShowDelay", _gameOverPopupShowDelay, engine::NonNegative);
     v.Field("_killedEnemies", _killedEnemies);
     v.Field("_nextLevelButtons", _nextLevelButtons);
     v.Field("_replayButtons", _replayButtons);

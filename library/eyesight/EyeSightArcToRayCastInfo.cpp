@@ -77,8 +77,8 @@ bool EyeSightArcToRayCastInfo::SettingsValid() const {
 
 void EyeSightArcToRayCastInfo::VisitFields(engine::FieldVisitor& v) {
     v.Field("_useFixedStep", _useFixedStep);
-    v.Field("_rayCount", _rayCount);
-    v.Field("_fixedStep", _fixedStep);
+    v.Field("_rayCount", _rayCount, engine::NonNegative);
+    v.Field("_fixedStep", _fixedStep, engine::NonNegative);
 }
 
 } // namespace TazuLabs::EyeSight

@@ -61,7 +61,7 @@ void EyeSightParallelRaycasterManager::VisitFields(engine::FieldVisitor& v) {
     int mask = static_cast<int>(_layerMask);
     v.Field("_layerMask", mask);
     _layerMask = static_cast<std::uint32_t>(mask);
-    v.Field("_maxDistance", _maxDistance);
+    v.Field("_maxDistance", _maxDistance, engine::NonNegative);
     v.Field("_directions", _directions);
 }
 

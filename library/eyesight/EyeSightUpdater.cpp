@@ -63,8 +63,8 @@ void EyeSightUpdater::HandOverMesh() {
 }
 
 void EyeSightUpdater::VisitFields(engine::FieldVisitor& v) {
-    v.Field("_radius", _radius);
-    v.Field("_angle", _angle);
+    v.Field("_radius", _radius, engine::NonNegative);
+    v.Field("_angle", _angle, engine::Between(0, 360));
     v.Field("_meshFilter", _meshFilter);
 }
 

@@ -8,7 +8,9 @@
 class TweenManualUpdater : public engine::Component {
 public:
     void Update() override;
-    void VisitFields(engine::FieldVisitor& v) override { v.Field("_interval", _interval); }
+    void VisitFields(engine::FieldVisitor& v) override {
+        v.Field("_interval", _interval, engine::NonNegative);
+    }
 
     float Interval() const { return _interval; }
     void SetInterval(float seconds) { _interval = seconds; }

@@ -1,8 +1,13 @@
 #include "platform/assets/AssetDatabase.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
 #include "platform/assets/AssetsInternal.h"
 #include "platform/assets/JsonFieldReader.h"
@@ -46,56 +51,61 @@ const char* const PropKeys = "name, tag, layer, active, position, rotation, scal
 
 class TreeParser {
 public:
-    TreeParser(Prefab::Impl& file, AssetDatabase::Impl& db, const std::shared_ptr<AssetDatabase::Impl>& self)
-        : _file(file), _db(db), _self(self) {}
+    using Id = PathArena::Id;
 
-    ObjectNode Object(const Json& j, const std::string& path) {
+    TreeParser(Prefab::Impl& file, AssetDatabase::Impl& db, const std::shared_ptr<AssetDatabase::Impl>& self)
+        : _file(file), _paths(file.paths), _db(db), _self(self) {}
+
+    ObjectNode Object(const Json& j, Id path) {
         if (!j.is_object()) Fail(path, "expected an object, got " + Describe(j));
         if (j.contains("prefab")) return Instance(j, path);
         ObjectNode node;
         node.path = path;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string at = KeyStep(path, it.key());
-            if (Prop(it.key(), *it, at, node.props)) continue;
+            if (Prop(it.key(), *it, path, node.props)) continue;
             if (it.key() == "components") {
+                const Id at = _paths.Key(path, it.key());
                 Array(*it, at);
                 for (std::size_t i = 0; i < it->size(); ++i)
-                    node.components.push_back(Component((*it)[i], IndexStep(at, i)));
+                    node.components.push_back(Component((*it)[i], _paths.Index(at, i)));
             } else if (it.key() == "children") {
-                Children(*it, at, node);
+                Children(*it, _paths.Key(path, it.key()), node);
             } else {
-                Fail(at, "unknown key '" + it.key() + "' in an object; expected " + ObjectKeys);
+                Fail(_paths.Key(path, it.key()),
+                     "unknown key '" + Quote(it.key()) + "' in an object; expected " + ObjectKeys);
             }
         }
         if (!node.props.name) node.props.name = "GameObject";
         return node;
     }
 
-    [[noreturn]] void Fail(const std::string& path, std::string problem) const {
-        throw AssetError(_file.path, path, std::move(problem));
+    [[noreturn]] void Fail(Id path, std::string problem) const {
+        throw AssetError(_file.path, _paths.Text(path), std::move(problem));
     }
 
 private:
-    ObjectNode Instance(const Json& j, const std::string& path) {
+    ObjectNode Instance(const Json& j, Id path) {
         ObjectNode node;
         node.path = path;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string at = KeyStep(path, it.key());
-            if (Prop(it.key(), *it, at, node.props)) continue;
+            if (Prop(it.key(), *it, path, node.props)) continue;
             if (it.key() == "prefab") {
+                const Id at = _paths.Key(path, it.key());
                 if (!it->is_string()) Fail(at, "expected a prefab path (a string), got " + Describe(*it));
-                node.prefab = _db.LoadTree(it->get_ref<const std::string&>(), false, _file.path, at, _self);
+                node.prefab = _db.LoadTree(it->get_ref<const std::string&>(), false, _file.path,
+                                           _paths.Text(at), _self);
             } else if (it.key() == "children") {
-                Children(*it, at, node);
+                Children(*it, _paths.Key(path, it.key()), node);
             } else if (it.key() != "overrides") {
-                Fail(at, "unknown key '" + it.key() + "' in a prefab instance; expected " + InstanceKeys);
+                Fail(_paths.Key(path, it.key()),
+                     "unknown key '" + Quote(it.key()) + "' in a prefab instance; expected " + InstanceKeys);
             }
         }
-        if (auto it = j.find("overrides"); it != j.end()) Overrides(*it, KeyStep(path, "overrides"), node);
+        if (auto it = j.find("overrides"); it != j.end()) Overrides(*it, _paths.Key(path, it.key()), node);
         return node;
     }
 
-    void Overrides(const Json& j, const std::string& path, ObjectNode& node) {
+    void Overrides(const Json& j, Id path, ObjectNode& node) {
         if (!j.is_object())
             Fail(path,
                  "expected an object {\"<path in the prefab>\": {\"<ComponentType>\": {fields}}}, got " +
@@ -103,23 +113,23 @@ private:
         for (auto it = j.begin(); it != j.end(); ++it) {
             OverrideNode o;
             o.target = it.key();
-            o.path = KeyStep(path, it.key());
+            o.path = _paths.Key(path, it.key());
             if (!it->is_object())
                 Fail(o.path, "expected an object {\"<ComponentType>\": {fields}}, got " + Describe(*it));
             for (auto c = it->begin(); c != it->end(); ++c) {
-                const std::string at = KeyStep(o.path, c.key());
+                const Id at = _paths.Key(o.path, c.key());
                 if (!c->is_object()) Fail(at, "expected an object of values, got " + Describe(*c));
                 if (c.key() == "GameObject") {
                     o.props.emplace();
                     for (auto p = c->begin(); p != c->end(); ++p)
-                        if (!Prop(p.key(), *p, KeyStep(at, p.key()), *o.props))
-                            Fail(KeyStep(at, p.key()),
-                                 "unknown object property '" + p.key() + "'; expected " + PropKeys);
+                        if (!Prop(p.key(), *p, at, *o.props))
+                            Fail(_paths.Key(at, p.key()),
+                                 "unknown object property '" + Quote(p.key()) + "'; expected " + PropKeys);
                     continue;
                 }
                 ComponentNode comp;
                 comp.type = ComponentRegistry::Find(c.key());
-                if (!comp.type) Fail(at, "unknown component type '" + c.key() + "'");
+                if (!comp.type) Fail(at, "unknown component type '" + Quote(c.key()) + "'");
                 comp.fields = &*c;
                 comp.path = at;
                 comp.enabled = Enabled(*c, at);
@@ -129,66 +139,73 @@ private:
         }
     }
 
-    ComponentNode Component(const Json& j, const std::string& path) {
+    ComponentNode Component(const Json& j, Id path) {
         if (!j.is_object())
             Fail(path, "expected a component {\"type\": \"TypeName\", ...}, got " + Describe(j));
         auto type = j.find(TypeKey);
         if (type == j.end()) Fail(path, "the component has no \"type\"");
         if (!type->is_string())
-            Fail(KeyStep(path, TypeKey), "expected a component type name, got " + Describe(*type));
+            Fail(_paths.Key(path, type.key()), "expected a component type name, got " + Describe(*type));
         ComponentNode node;
         node.type = ComponentRegistry::Find(type->get_ref<const std::string&>());
         if (!node.type)
-            Fail(KeyStep(path, TypeKey), "unknown component type '" + type->get<std::string>() + "'");
+            Fail(_paths.Key(path, type.key()),
+                 "unknown component type '" + Quote(type->get_ref<const std::string&>()) + "'");
         node.fields = &j;
         node.path = path;
         node.enabled = Enabled(j, path);
         return node;
     }
 
-    std::optional<bool> Enabled(const Json& j, const std::string& path) {
+    std::optional<bool> Enabled(const Json& j, Id path) {
         auto it = j.find(EnabledKey);
         if (it == j.end()) return std::nullopt;
         if (!it->is_boolean())
-            Fail(KeyStep(path, EnabledKey), "expected true or false, got " + Describe(*it));
+            Fail(_paths.Key(path, it.key()), "expected true or false, got " + Describe(*it));
         return it->get<bool>();
     }
 
-    void Children(const Json& j, const std::string& path, ObjectNode& node) {
+    void Children(const Json& j, Id path, ObjectNode& node) {
         Array(j, path);
         for (std::size_t i = 0; i < j.size(); ++i)
-            node.children.push_back(Object(j[i], IndexStep(path, i)));
+            node.children.push_back(Object(j[i], _paths.Index(path, i)));
     }
 
-    void Array(const Json& j, const std::string& path) {
+    void Array(const Json& j, Id path) {
         if (!j.is_array()) Fail(path, "expected an array, got " + Describe(j));
     }
 
-    Vector3 Numbers3(const Json& j, const std::string& path, const char* expected) {
+    Vector3 Numbers3(const Json& j, Id path, const char* expected) {
         if (!j.is_array() || j.size() != 3 ||
             !std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); }))
             Fail(path, std::string("expected ") + expected + ", got " + Describe(j));
-        return Vector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        float v[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!std::isfinite(v[i] = j[i].get<float>()))
+                Fail(path, std::string("expected ") + expected + " as finite numbers, element " +
+                               std::to_string(i) + " is " + Describe(j[i]));
+        return Vector3(v[0], v[1], v[2]);
     }
 
-    // An object property; false when key is not one.
-    bool Prop(const std::string& key, const Json& j, const std::string& path, ObjectProps& props) {
+    // An object property of the object at `parent`; false when key is not one.
+    bool Prop(const std::string& key, const Json& j, Id parent, ObjectProps& props) {
+        auto at = [&] { return _paths.Key(parent, key); };
         if (key == "name" || key == "tag") {
-            if (!j.is_string()) Fail(path, "expected a string, got " + Describe(j));
+            if (!j.is_string()) Fail(at(), "expected a string, got " + Describe(j));
             (key == "name" ? props.name : props.tag) = j.get<std::string>();
         } else if (key == "layer") {
             if (!j.is_number_integer() || j.get<std::int64_t>() < 0 || j.get<std::int64_t>() > 31)
-                Fail(path, "expected a layer number 0..31, got " + Describe(j));
+                Fail(at(), "expected a layer number 0..31, got " + Describe(j));
             props.layer = j.get<int>();
         } else if (key == "active") {
-            if (!j.is_boolean()) Fail(path, "expected true or false, got " + Describe(j));
+            if (!j.is_boolean()) Fail(at(), "expected true or false, got " + Describe(j));
             props.active = j.get<bool>();
         } else if (key == "position") {
-            props.position = Numbers3(j, path, "[x, y, z]");
+            props.position = Numbers3(j, at(), "[x, y, z]");
         } else if (key == "scale") {
-            props.scale = Numbers3(j, path, "[x, y, z]");
+            props.scale = Numbers3(j, at(), "[x, y, z]");
         } else if (key == "rotation") {
-            props.rotation = Euler(Numbers3(j, path, "[x, y, z] Euler angles in degrees"));
+            props.rotation = Euler(Numbers3(j, at(), "[x, y, z] Euler angles in degrees"));
         } else {
             return false;
         }
@@ -196,20 +213,10 @@ private:
     }
 
     Prefab::Impl& _file;
+    PathArena& _paths;
     AssetDatabase::Impl& _db;
     const std::shared_ptr<AssetDatabase::Impl>& _self;
 };
-
-Json ParseJson(const std::string& file, std::string_view text) {
-    try {
-        return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            what = what.substr(close + 2);
-        throw AssetError(file, "", "malformed JSON: " + what);
-    }
-}
 
 std::string NodeRootName(const ObjectNode& node) {
     if (node.props.name) return *node.props.name;
@@ -223,11 +230,14 @@ std::string NodeRootName(const ObjectNode& node) {
 std::string AssetDatabase::Impl::Key(std::string_view path, std::string_view fromFile,
                                      std::string_view fromPath) const {
     auto fail = [&](const std::string& problem) -> AssetError {
-        if (fromFile.empty()) return AssetError(std::string(path), "", problem);
-        return AssetError(std::string(fromFile), std::string(fromPath),
-                          "'" + std::string(path) + "': " + problem);
+        if (fromFile.empty()) return AssetError(Quote(path), "", problem);
+        return AssetError(std::string(fromFile), std::string(fromPath), "'" + Quote(path) + "': " + problem);
     };
     if (path.empty()) throw fail("empty asset path");
+    if (path.size() > MaxPathLength)
+        throw fail("asset paths are at most " + std::to_string(MaxPathLength) + " characters");
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        throw fail("asset paths may not hold control characters");
     const std::filesystem::path p(path);
     if (p.is_absolute() || p.has_root_name()) throw fail("asset paths are relative to the assets folder");
     std::string key = p.lexically_normal().generic_string();
@@ -237,11 +247,39 @@ std::string AssetDatabase::Impl::Key(std::string_view path, std::string_view fro
 
 std::string AssetDatabase::Impl::ReadFile(const std::string& key) const {
     if (root.empty()) throw AssetError(key, "", "the assets folder is not set");
-    std::ifstream in(root / key, std::ios::binary);
-    if (!in) throw AssetError(key, "", "file not found in the assets folder (" + root.string() + ")");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::filesystem::path file = root / key;
+    auto fail = [&](const std::string& problem) {
+        return AssetError(key, "", problem + " (assets folder " + root.string() + ")");
+    };
+    // Non-blocking, so a FIFO or device under the assets folder cannot hang the game; only regular
+    // files are read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) throw fail("file not found in the assets folder");
+        throw fail("cannot be opened: " + std::string(std::strerror(error)));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) throw fail("is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) throw fail("is not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > MaxFileBytes)
+        throw fail("is larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+        if (n == 0) break; // shrank while reading
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    return text;
 }
 
 namespace {
@@ -267,6 +305,31 @@ struct LoadingGuard {
     std::vector<std::string>& stack;
     ~LoadingGuard() { stack.pop_back(); }
 };
+
+// Files loading files (prefab instances, asset fields) recurse; a chain this long is a mistake.
+constexpr std::size_t MaxNestedFiles = 32;
+
+void CheckNesting(const std::vector<std::string>& loading, std::string_view fromFile,
+                  std::string_view fromPath) {
+    if (loading.size() < MaxNestedFiles) return;
+    throw AssetError(std::string(fromFile), std::string(fromPath),
+                     "files referencing files nest more than " + std::to_string(MaxNestedFiles) + " deep (" +
+                         loading.front() + " -> ... -> " + loading.back() + ")");
+}
+
+// Runs a parse or load step of `file`: whatever else it raises becomes an AssetError naming the file,
+// so callers need to catch only that.
+template <class F> auto AsAssetError(const std::string& file, F&& step) {
+    try {
+        return step();
+    } catch (const AssetError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw AssetError(file, "", "not enough memory to load it");
+    } catch (const std::exception& e) {
+        throw AssetError(file, "", "cannot be loaded: " + Quote(e.what()));
+    }
+}
 } // namespace
 
 std::shared_ptr<Prefab> AssetDatabase::Impl::LoadTree(std::string_view path, bool scene,
@@ -282,6 +345,7 @@ std::shared_ptr<Prefab> AssetDatabase::Impl::LoadTree(std::string_view path, boo
         throw AssetError(std::string(fromFile), std::string(fromPath),
                          "prefab '" + key + "' includes itself (" + chain + key + ")");
     }
+    CheckNesting(loading, fromFile, fromPath);
     loading.push_back(key);
     LoadingGuard guard{loading};
     const std::string text = ReadReferenced(*this, key, fromFile, fromPath);
@@ -298,6 +362,13 @@ std::shared_ptr<Prefab> AssetDatabase::Impl::LoadTree(std::string_view path, boo
 
 std::shared_ptr<Prefab> AssetDatabase::Impl::ParseTree(std::string name, std::string_view text, bool scene,
                                                        const std::shared_ptr<Impl>& self) {
+    const std::string file = name;
+    return AsAssetError(file, [&] { return ParseTreeUnguarded(std::move(name), text, scene, self); });
+}
+
+std::shared_ptr<Prefab> AssetDatabase::Impl::ParseTreeUnguarded(std::string name, std::string_view text,
+                                                                bool scene,
+                                                                const std::shared_ptr<Impl>& self) {
     auto impl = std::make_unique<Prefab::Impl>();
     impl->path = std::move(name);
     impl->isScene = scene;
@@ -306,17 +377,20 @@ std::shared_ptr<Prefab> AssetDatabase::Impl::ParseTree(std::string name, std::st
     TreeParser parser(*impl, *this, self);
     const Json& doc = impl->document;
     if (scene) {
-        if (!doc.is_object()) parser.Fail("", "expected a scene {\"objects\": [...]}, got " + Describe(doc));
+        if (!doc.is_object())
+            parser.Fail(PathArena::Root, "expected a scene {\"objects\": [...]}, got " + Describe(doc));
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "objects")
-                parser.Fail(it.key(), "unknown key '" + it.key() + "' in a scene; expected objects");
+                parser.Fail(impl->paths.Key(PathArena::Root, it.key()),
+                            "unknown key '" + Quote(it.key()) + "' in a scene; expected objects");
         auto objects = doc.find("objects");
         if (objects == doc.end() || !objects->is_array())
-            parser.Fail("objects", "expected the array of root objects");
+            throw AssetError(impl->path, "objects", "expected the array of root objects");
+        const PathArena::Id objectsPath = impl->paths.Key(PathArena::Root, objects.key());
         for (std::size_t i = 0; i < objects->size(); ++i)
-            impl->roots.push_back(parser.Object((*objects)[i], IndexStep("objects", i)));
+            impl->roots.push_back(parser.Object((*objects)[i], impl->paths.Index(objectsPath, i)));
     } else {
-        impl->roots.push_back(parser.Object(doc, ""));
+        impl->roots.push_back(parser.Object(doc, PathArena::Root));
     }
     if (!impl->roots.empty()) impl->rootName = NodeRootName(impl->roots.front());
     return std::make_shared<Prefab>(std::move(impl));
@@ -336,16 +410,20 @@ std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const
     if (std::find(loading.begin(), loading.end(), key) != loading.end())
         throw AssetError(std::string(fromFile), std::string(fromPath),
                          "asset '" + key + "' refers to itself");
+    CheckNesting(loading, fromFile, fromPath);
     loading.push_back(key);
     LoadingGuard guard{loading};
     const std::string text = ReadReferenced(*this, key, fromFile, fromPath);
     std::shared_ptr<void> asset;
     try {
-        const Json doc = ParseJson(key, text);
-        asset = type.create();
-        JsonFieldReader reader(self);
-        reader.Read(doc, key, "", nullptr, typeName, {},
-                    [&](FieldVisitor& v) { type.visit(asset.get(), v); });
+        AsAssetError(key, [&] {
+            const Json doc = ParseJson(key, text);
+            asset = type.create();
+            JsonFieldReader reader(self);
+            reader.Read(doc, key, {}, nullptr, typeName, {},
+                        [&](FieldVisitor& v) { type.visit(asset.get(), v); });
+            return 0;
+        });
     } catch (const AssetError& e) {
         if (fromFile.empty()) throw;
         throw Referenced(e, fromFile, fromPath);

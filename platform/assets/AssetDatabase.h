@@ -36,9 +36,14 @@
 // the first name is one of the scene's root objects. Paths reach inside prefab instances too.
 // Fields a file leaves out keep the component's constructor defaults.
 //
-// Every problem (missing file, malformed JSON, unknown component type or field, value of the wrong
-// kind, unknown enum name, unresolved reference, a prefab including itself) throws AssetError naming
-// the file and the JSON path. Object trees are checked when loaded; field values when instantiated.
+// Every problem (missing or unreadable file, a folder or FIFO in place of a file, malformed JSON, a key
+// twice in one object, a number beyond double or a float field beyond float, a value outside its
+// field's range, unknown component type or field, value of the wrong kind, unknown enum name,
+// unresolved reference, a prefab including itself) throws AssetError naming the file and the JSON
+// path; nothing else leaves the loader. Object trees are checked when loaded; field values when
+// instantiated. Limits: 128 levels of JSON nesting per file, 100 levels of objects counting nested
+// prefab instances, 32 files loading files, 64 MB per file. Designer text echoed in a message is
+// escaped and cut.
 //
 // Frame thread only. Loaded assets live while the cache or any holder keeps them.
 #include <filesystem>

@@ -13,8 +13,8 @@ namespace {
 
 // Where a nested prefab instance sits in the file that places it (for messages).
 struct Site {
-    const std::string* file;
-    const std::string* path;
+    const Prefab::Impl* file;
+    PathArena::Id path;
     const Site* outer;
 };
 
@@ -57,6 +57,16 @@ public:
 
     GameObject& Build(const Prefab::Impl& file, const ObjectNode& node, Transform* parent,
                       const ReferenceRoots& refs, const Site* site) {
+        // Prefab instances nest trees into trees; the whole must stay within a sane depth.
+        if (_depth >= MaxObjectDepth)
+            throw AssetError(file.path, file.paths.Text(node.path),
+                             "objects nest deeper than " + std::to_string(MaxObjectDepth) +
+                                 " levels (counting the trees of nested prefab instances)");
+        ++_depth;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{_depth};
         if (node.prefab) return BuildInstance(file, node, parent, refs, site);
         GameObject& go = _scene.CreateObject(*node.props.name, parent);
         _created.push_back(&go);
@@ -82,17 +92,19 @@ public:
             try {
                 const std::string& what = task.node->type->name;
                 auto visit = [&](FieldVisitor& v) { task.component->VisitFields(v); };
+                const BasePath at{&task.file->paths, task.node->path};
                 if (task.isOverride)
-                    reader.Read(*task.node->fields, task.file->path, task.node->path, task.refs, what,
-                                {EnabledKey}, visit);
+                    reader.Read(*task.node->fields, task.file->path, at, task.refs, what, {EnabledKey},
+                                visit);
                 else
-                    reader.Read(*task.node->fields, task.file->path, task.node->path, task.refs, what,
+                    reader.Read(*task.node->fields, task.file->path, at, task.refs, what,
                                 {TypeKey, EnabledKey}, visit);
             } catch (const AssetError& e) {
                 if (!task.site) throw;
                 std::string context;
                 for (const Site* s = task.site; s; s = s->outer)
-                    context += " (in the prefab instance at " + *s->file + ": " + *s->path + ")";
+                    context += " (in the prefab instance at " + s->file->path + ": " +
+                               s->file->paths.Text(s->path) + ")";
                 throw AssetError(e.File(), e.JsonPath(), e.Problem() + context);
             }
         }
@@ -109,7 +121,7 @@ private:
                               const ReferenceRoots& refs, const Site* site) {
         const Prefab::Impl& inner = node.prefab->Internal();
         ReferenceRoots& innerRefs = NewRoots(false);
-        const Site& innerSite = _sites.emplace_back(Site{&file.path, &node.path, site});
+        const Site& innerSite = _sites.emplace_back(Site{&file, node.path, site});
         GameObject& go = Build(inner, inner.roots.front(), parent, innerRefs, &innerSite);
         innerRefs.root = &go;
         ApplyProps(go, node.props);
@@ -124,14 +136,14 @@ private:
                        const Prefab::Impl& inner, const ReferenceRoots& refs, const Site* site) {
         Transform* t = o.target.empty() ? &instanceRoot.transform() : instanceRoot.transform().Find(o.target);
         if (!t)
-            throw AssetError(file.path, o.path,
+            throw AssetError(file.path, file.paths.Text(o.path),
                              "no object '" + o.target + "' inside the instance of " + inner.path);
         GameObject& target = t->gameObject();
         if (o.props) ApplyProps(target, *o.props);
         for (const ComponentNode& comp : o.components) {
             Component* c = FindExact(target, *comp.type);
             if (!c)
-                throw AssetError(file.path, comp.path,
+                throw AssetError(file.path, file.paths.Text(comp.path),
                                  "'" + (o.target.empty() ? inner.rootName : o.target) +
                                      "' in the instance of " + inner.path + " has no " + comp.type->name +
                                      " component");
@@ -145,6 +157,7 @@ private:
     std::deque<Site> _sites;
     std::vector<FillTask> _tasks;
     std::vector<GameObject*> _created;
+    int _depth = 0;
 };
 
 // Runs build inside a construction batch; on failure nothing new wakes and the error propagates.

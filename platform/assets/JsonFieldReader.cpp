@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <set>
 
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
@@ -53,7 +56,7 @@ bool ParseHexColor(const std::string& text, Color& out) {
 bool ReadTangent(const Json& j, float& out) {
     if (j.is_number()) {
         out = j.get<float>();
-        return true;
+        return std::isfinite(out); // a step is spelled "Infinity"
     }
     if (j.is_string()) {
         const auto& s = j.get_ref<const std::string&>();
@@ -86,10 +89,128 @@ std::string KeyStep(std::string_view parentPath, std::string_view key) {
         out += key;
     } else {
         out += "[\"";
-        out += key;
+        out += Quote(key, 40);
         out += "\"]";
     }
     return out;
+}
+
+std::string PathArena::Text(Id id) const {
+    std::vector<const Step*> chain;
+    for (Id at = id; at != Root; at = _steps[at].parent)
+        chain.push_back(&_steps[at]);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        out = (*it)->isIndex ? IndexStep(out, (*it)->index) : KeyStep(out, (*it)->key);
+    return out;
+}
+
+std::string Quote(std::string_view text, std::size_t limit) {
+    std::string out;
+    const std::size_t shown = std::min(text.size(), limit);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+namespace {
+
+// Frames of the containers being parsed: enough to name where a fault is and to find keys twice.
+class ParseGuard {
+public:
+    bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+            CountElement();
+            if (depth >= MaxJsonDepth)
+                Fail("nested deeper than " + std::to_string(MaxJsonDepth) + " levels of objects and arrays");
+            _frames.push_back(Frame{event == Json::parse_event_t::array_start, 0, {}, {}});
+            break;
+        case Json::parse_event_t::key: {
+            Frame& f = _frames.back();
+            f.key = parsed.get<std::string>();
+            if (!f.keys.insert(f.key).second) Fail("the key '" + Quote(f.key) + "' appears twice");
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            _frames.pop_back();
+            break;
+        case Json::parse_event_t::value:
+            CountElement();
+            break;
+        }
+        return true; // keep everything
+    }
+
+    // Where the parser is, as a JSON path (the current key or element of every open container).
+    // inValue: the innermost array's next element is being read (a number the lexer refused).
+    std::string Path(bool inValue = false) const {
+        std::string path;
+        for (std::size_t i = 0; i < _frames.size(); ++i) {
+            const Frame& f = _frames[i];
+            const std::size_t count = f.count + (inValue && i + 1 == _frames.size() ? 1 : 0);
+            if (f.isArray ? count == 0 : f.keys.empty()) break;
+            path = f.isArray ? IndexStep(path, count - 1) : KeyStep(path, f.key);
+        }
+        return path;
+    }
+
+    struct Fault {
+        std::string problem;
+    };
+
+private:
+    struct Frame {
+        bool isArray;
+        std::size_t count; // elements begun so far (arrays)
+        std::string key;   // the current key (objects)
+        std::set<std::string> keys;
+    };
+    void CountElement() {
+        if (!_frames.empty() && _frames.back().isArray) ++_frames.back().count;
+    }
+    [[noreturn]] void Fail(std::string problem) { throw Fault{std::move(problem)}; }
+
+    std::vector<Frame> _frames;
+};
+
+// nlohmann's message without its "[json.exception.parse_error.101] " prefix.
+std::string ParserMessage(const Json::exception& e) {
+    std::string what = e.what();
+    if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        what = what.substr(close + 2);
+    return Quote(what, 200);
+}
+
+} // namespace
+
+Json ParseJson(const std::string& file, std::string_view text) {
+    ParseGuard guard;
+    try {
+        return Json::parse(text, std::ref(guard), true, /*ignore_comments=*/true);
+    } catch (const ParseGuard::Fault& f) {
+        std::string path = guard.Path();
+        throw AssetError(file, path, f.problem);
+    } catch (const Json::out_of_range& e) {
+        throw AssetError(file, guard.Path(true), "a number is out of range: " + ParserMessage(e));
+    } catch (const Json::exception& e) {
+        throw AssetError(file, "", "malformed JSON: " + ParserMessage(e));
+    }
 }
 
 std::string IndexStep(std::string_view parentPath, std::size_t index) {
@@ -103,7 +224,7 @@ std::string Describe(const Json& j) {
     case Json::value_t::boolean:
         return j.get<bool>() ? "true" : "false";
     case Json::value_t::string:
-        return "the string \"" + j.get<std::string>() + "\"";
+        return "the string \"" + Quote(j.get_ref<const std::string&>()) + "\"";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float:
@@ -119,7 +240,7 @@ std::string Describe(const Json& j) {
 
 // ---------------------------------------------------------------- frames and paths
 
-void JsonFieldReader::Begin(const Json& object, const std::string& file, std::string_view basePath,
+void JsonFieldReader::Begin(const Json& object, const std::string& file, BasePath basePath,
                             const ReferenceRoots* refs, std::string_view what,
                             std::initializer_list<std::string_view> reserved) {
     _file = &file;
@@ -129,8 +250,7 @@ void JsonFieldReader::Begin(const Json& object, const std::string& file, std::st
     _frames.clear();
     _consumed.clear();
     if (!object.is_object())
-        throw AssetError(file, std::string(basePath),
-                         "expected an object of fields, got " + Describe(object));
+        throw AssetError(file, basePath.Text(), "expected an object of fields, got " + Describe(object));
     _frames.push_back(Frame{&object, false, 0, 0, {}});
     for (std::string_view key : reserved)
         if (auto it = object.find(key); it != object.end()) _consumed.push_back(&*it);
@@ -143,14 +263,18 @@ void JsonFieldReader::Finish() {
 
 const Json* JsonFieldReader::Take(std::string_view name, Step& leaf) {
     Frame& f = _frames.back();
+    _lastFound = true;
     if (f.isArray) {
-        leaf = Step{{}, f.next, Step::Index};
+        leaf = _lastLeaf = Step{{}, f.next, Step::Index};
         if (f.next >= f.node->size()) Fail(leaf, "array visited past its end");
         return &(*f.node)[f.next++];
     }
-    leaf = Step{name, 0, Step::Key};
+    leaf = _lastLeaf = Step{name, 0, Step::Key};
     auto it = f.node->find(name);
-    if (it == f.node->end()) return nullptr;
+    if (it == f.node->end()) {
+        _lastFound = false;
+        return nullptr;
+    }
     const Json* v = &*it;
     if (std::find(_consumed.begin() + static_cast<std::ptrdiff_t>(f.consumedStart), _consumed.end(), v) ==
         _consumed.end())
@@ -168,13 +292,13 @@ void JsonFieldReader::CheckUnknownKeys(const Frame& frame, std::string_view what
             continue;
         std::string path = PathOf(Step{});
         throw AssetError(*_file, KeyStep(path, it.key()),
-                         "unknown field '" + it.key() + "' (not a designer field of " + std::string(what) +
-                             ")");
+                         "unknown field '" + Quote(it.key()) + "' (not a designer field of " +
+                             std::string(what) + ")");
     }
 }
 
 std::string JsonFieldReader::PathOf(const Step& leaf) const {
-    std::string path(_basePath);
+    std::string path = _basePath.Text();
     auto add = [&](const Step& s) {
         if (s.kind == Step::Key)
             path = KeyStep(path, s.key);
@@ -220,8 +344,16 @@ void JsonFieldReader::Value(std::string_view name, float& v) {
     Step leaf;
     const Json* j = Take(name, leaf);
     if (!j) return;
-    if (!j->is_number()) Fail(leaf, "expected a number, got " + Describe(*j));
-    v = j->get<float>();
+    v = FiniteFloat(*j, leaf, "a number");
+}
+
+float JsonFieldReader::FiniteFloat(const Json& j, const Step& leaf, std::string_view expected) const {
+    if (!j.is_number()) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(j));
+    const float f = j.get<float>();
+    if (!std::isfinite(f))
+        Fail(leaf, "expected " + std::string(expected) + " within the float range (about 3.4e38), got " +
+                       Describe(j));
+    return f;
 }
 
 void JsonFieldReader::Value(std::string_view name, double& v) {
@@ -229,7 +361,7 @@ void JsonFieldReader::Value(std::string_view name, double& v) {
     const Json* j = Take(name, leaf);
     if (!j) return;
     if (!j->is_number()) Fail(leaf, "expected a number, got " + Describe(*j));
-    v = j->get<double>();
+    v = j->get<double>(); // the parser refuses numbers beyond double
 }
 
 void JsonFieldReader::Value(std::string_view name, std::string& v) {
@@ -245,9 +377,9 @@ void JsonFieldReader::ReadNumbers(const Json& j, const Step& leaf, float* out, s
     if (!j.is_array() || j.size() != n)
         Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(j));
     for (std::size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number())
-            Fail(leaf, "expected " + std::string(expected) + ", element " + std::to_string(i) + " is " +
-                           Describe(j[i]));
+        if (!j[i].is_number() || !std::isfinite(j[i].get<float>()))
+            Fail(leaf, "expected " + std::string(expected) + " (finite numbers), element " +
+                           std::to_string(i) + " is " + Describe(j[i]));
         out[i] = j[i].get<float>();
     }
 }
@@ -304,7 +436,7 @@ void JsonFieldReader::Value(std::string_view name, AnimationCurve& v) {
     if (!j->is_object()) Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
     for (auto it = j->begin(); it != j->end(); ++it)
         if (it.key() != "keys")
-            Fail(leaf, "unknown key '" + it.key() + "' in a curve; expected " + std::string(expected));
+            Fail(leaf, "unknown key '" + Quote(it.key()) + "' in a curve; expected " + std::string(expected));
     auto keys = j->find("keys");
     if (keys == j->end() || !keys->is_array()) Fail(leaf, "expected " + std::string(expected));
     std::vector<Keyframe> frames;
@@ -314,7 +446,9 @@ void JsonFieldReader::Value(std::string_view name, AnimationCurve& v) {
         if (!k.is_array() || (k.size() != 2 && k.size() != 4))
             Fail(leaf, where + "expected [time, value] or [time, value, inTangent, outTangent], got " +
                            Describe(k));
-        if (!k[0].is_number() || !k[1].is_number()) Fail(leaf, where + "time and value must be numbers");
+        if (!k[0].is_number() || !k[1].is_number() || !std::isfinite(k[0].get<float>()) ||
+            !std::isfinite(k[1].get<float>()))
+            Fail(leaf, where + "time and value must be finite numbers");
         Keyframe key{k[0].get<float>(), k[1].get<float>(), 0, 0};
         if (k.size() == 4 && (!ReadTangent(k[2], key.inTangent) || !ReadTangent(k[3], key.outTangent)))
             Fail(leaf, where + "tangents must be numbers or \"Infinity\" / \"-Infinity\"");
@@ -337,7 +471,7 @@ void JsonFieldReader::Enum(std::string_view name, int& v, std::span<const EnumEn
             v = e.value;
             return;
         }
-    Fail(leaf, "unknown value '" + text + "'; expected one of " + names);
+    Fail(leaf, "unknown value '" + Quote(text) + "'; expected one of " + names);
 }
 
 // ---------------------------------------------------------------- references
@@ -376,7 +510,7 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     } else if (j->is_object()) {
         for (auto it = j->begin(); it != j->end(); ++it) {
             if ((it.key() != "ref" && it.key() != "component") || !it->is_string())
-                Fail(leaf, "expected " + std::string(expected) + "; bad key '" + it.key() + "'");
+                Fail(leaf, "expected " + std::string(expected) + "; bad key '" + Quote(it.key()) + "'");
         }
         if (!j->contains("ref")) Fail(leaf, "expected " + std::string(expected) + "; \"ref\" is missing");
         path = (*j)["ref"].get<std::string>();
@@ -387,29 +521,30 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     const std::string fieldType = FieldTypeName(type);
     GameObject* go = ResolvePath(path);
     if (!go) {
-        Fail(leaf, "reference '" + path + "' does not resolve: no object at that path from the " +
+        Fail(leaf, "reference '" + Quote(path) + "' does not resolve: no object at that path from the " +
                        (_refs->isScene ? "scene's root objects" : "prefab's root"));
     }
     Object* resolved = type.resolve(*go);
     if (componentName.empty()) {
         if (!resolved)
-            Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + fieldType);
+            Fail(leaf, "reference '" + Quote(path) + "' does not resolve: that object has no " + fieldType);
         target = resolved->Id();
         return;
     }
     const ComponentTypeInfo* info = ComponentRegistry::Find(componentName);
-    if (!info) Fail(leaf, "unknown component type '" + componentName + "' in a reference");
+    if (!info) Fail(leaf, "unknown component type '" + Quote(componentName) + "' in a reference");
     Component* named = nullptr;
     for (const auto& c : go->Components())
         if (std::type_index(typeid(*c)) == info->type && !c->IsDestroying()) {
             named = c.get();
             break;
         }
-    if (!named) Fail(leaf, "reference '" + path + "' does not resolve: that object has no " + componentName);
+    if (!named)
+        Fail(leaf, "reference '" + Quote(path) + "' does not resolve: that object has no " + componentName);
     Object* typed = type.cast(named);
     if (!typed)
-        Fail(leaf,
-             "reference '" + path + "': its " + componentName + " is not the field's type " + fieldType);
+        Fail(leaf, "reference '" + Quote(path) + "': its " + componentName + " is not the field's type " +
+                       fieldType);
     target = typed->Id();
 }
 
@@ -471,7 +606,34 @@ std::size_t JsonFieldReader::BeginArray(std::string_view name, std::size_t) {
 }
 
 void JsonFieldReader::EndArray() {
+    _lastLeaf = _frames.back().step; // a range check after the array names the array
+    _lastFound = true;
     _frames.pop_back();
+}
+
+void JsonFieldReader::CheckRange(std::string_view name, double value, const FieldRange& range,
+                                 std::ptrdiff_t element) {
+    if (!_lastFound || _lastLeaf.key != name || range.Contains(value)) return;
+    auto number = [](double d) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", d);
+        return std::string(buf);
+    };
+    std::string expected;
+    if (std::isinf(range.max))
+        expected = (range.minExclusive ? "greater than " : "at least ") + number(range.min);
+    else if (std::isinf(range.min))
+        expected = "at most " + number(range.max);
+    else
+        expected = "from " + number(range.min) + " to " + number(range.max);
+    Fail(_lastLeaf, "expected a value " + expected + ", got " + number(value) +
+                        (element >= 0 ? " (element " + std::to_string(element) + ")" : ""));
+}
+
+void JsonFieldReader::Unexpected(const std::exception& e) const {
+    const std::string problem = std::string("cannot be read: ") + Quote(e.what());
+    if (_frames.empty()) throw AssetError(*_file, _basePath.Text(), problem);
+    Fail(_lastLeaf, problem);
 }
 
 } // namespace engine::assets

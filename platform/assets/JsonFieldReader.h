@@ -15,6 +15,13 @@ class GameObject;
 
 namespace engine::assets {
 
+// The JSON path of the object a reader reads, built as text only for a message.
+struct BasePath {
+    const PathArena* arena = nullptr; // null: the document itself
+    PathArena::Id id = PathArena::Root;
+    std::string Text() const { return arena ? arena->Text(id) : std::string(); }
+};
+
 // Where reference paths of one asset start.
 struct ReferenceRoots {
     bool isScene = false;
@@ -29,12 +36,18 @@ public:
 
     // Reads `object` through visit(*this), then fails on keys nobody asked for (except `reserved`).
     // refs is null where references make no sense (data assets). what names the thing for messages.
+    // Anything else the visit raises becomes an AssetError at the field being read.
     template <class F>
-    void Read(const Json& object, const std::string& file, std::string_view basePath,
-              const ReferenceRoots* refs, std::string_view what,
-              std::initializer_list<std::string_view> reserved, F&& visit) {
+    void Read(const Json& object, const std::string& file, BasePath basePath, const ReferenceRoots* refs,
+              std::string_view what, std::initializer_list<std::string_view> reserved, F&& visit) {
         Begin(object, file, basePath, refs, what, reserved);
-        visit(static_cast<FieldVisitor&>(*this));
+        try {
+            visit(static_cast<FieldVisitor&>(*this));
+        } catch (const AssetError&) {
+            throw;
+        } catch (const std::exception& e) {
+            Unexpected(e);
+        }
         Finish();
     }
 
@@ -58,6 +71,8 @@ public:
     void EndRecord() override;
     std::size_t BeginArray(std::string_view name, std::size_t currentSize) override;
     void EndArray() override;
+    void CheckRange(std::string_view name, double value, const FieldRange& range,
+                    std::ptrdiff_t element) override;
 
 private:
     struct Step {
@@ -73,11 +88,12 @@ private:
         Step step;                 // how the parent reached it
     };
 
-    void Begin(const Json& object, const std::string& file, std::string_view basePath,
-               const ReferenceRoots* refs, std::string_view what,
-               std::initializer_list<std::string_view> reserved);
+    void Begin(const Json& object, const std::string& file, BasePath basePath, const ReferenceRoots* refs,
+               std::string_view what, std::initializer_list<std::string_view> reserved);
+    [[noreturn]] void Unexpected(const std::exception& e) const;
     void Finish();
     const Json* Take(std::string_view name, Step& leaf);
+    float FiniteFloat(const Json& j, const Step& leaf, std::string_view expected) const;
     void CheckUnknownKeys(const Frame& frame, std::string_view what) const;
     std::string PathOf(const Step& leaf) const;
     [[noreturn]] void Fail(const Step& leaf, std::string problem) const;
@@ -87,7 +103,9 @@ private:
 
     std::shared_ptr<AssetDatabase::Impl> _db;
     const std::string* _file = nullptr;
-    std::string_view _basePath;
+    BasePath _basePath;
+    Step _lastLeaf;          // the value read last (range checks name it)
+    bool _lastFound = false; // whether the file set it
     std::string_view _what;
     const ReferenceRoots* _refs = nullptr;
     std::vector<Frame> _frames;

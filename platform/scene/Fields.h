@@ -8,6 +8,8 @@
 // std::vector of any supported kind, Handle<T> references to objects and components (by path from the
 // asset's root), and AssetRef<T> references to other asset files.
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,6 +70,25 @@ struct AssetType {
 
 class Prefab; // a loaded object-tree asset (platform/assets)
 
+// The meaningful range of a designer number: `v.Field("_speed", _speed, AtLeast(0))`. A visitor that
+// loads values refuses one outside it, naming the file and the field; other visitors ignore it. For
+// vectors it applies to every component, for arrays to every element.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExclusive = false;
+    bool Contains(double v) const { return (minExclusive ? v > min : v >= min) && v <= max; }
+};
+constexpr FieldRange AtLeast(double min) {
+    return FieldRange{min, std::numeric_limits<double>::infinity(), false};
+}
+constexpr FieldRange Between(double min, double max) {
+    return FieldRange{min, max, false};
+}
+// Greater than 0 (sizes, durations that divide, speeds that must move).
+inline constexpr FieldRange Positive{0, std::numeric_limits<double>::infinity(), true};
+inline constexpr FieldRange NonNegative{0, std::numeric_limits<double>::infinity(), false};
+
 class FieldVisitor {
 public:
     virtual ~FieldVisitor() = default;
@@ -94,6 +115,13 @@ public:
     // Returns the element count to visit; the caller resizes the vector to it first.
     virtual std::size_t BeginArray(std::string_view name, std::size_t currentSize) = 0;
     virtual void EndArray() = 0;
+    // Called right after the field `name` was visited with its value (element: index inside an
+    // array or vector, -1 for the field itself). The loader throws when the file set a value outside
+    // the range; the default ignores it.
+    virtual void CheckRange(std::string_view name, double value, const FieldRange& range,
+                            std::ptrdiff_t element = -1) {
+        (void)name, (void)value, (void)range, (void)element;
+    }
 
     // ---- typed front door used by VisitFields ----
     template <class T> void Field(std::string_view name, T& value) {
@@ -124,6 +152,25 @@ public:
             }
         }
         EndArray();
+    }
+    // A number, a float vector or an array of numbers with a meaningful range (see FieldRange).
+    template <class T> void Field(std::string_view name, T& value, const FieldRange& range) {
+        Field(name, value);
+        if constexpr (std::is_arithmetic_v<T>) {
+            CheckRange(name, static_cast<double>(value), range);
+        } else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                             std::is_same_v<T, Vector4>) {
+            for (int i = 0; i < T::length(); ++i)
+                CheckRange(name, static_cast<double>(value[i]), range, i);
+        } else {
+            static_assert(sizeof(T) == 0, "ranges apply to numbers and float vectors");
+        }
+    }
+    template <class T> void Field(std::string_view name, std::vector<T>& values, const FieldRange& range) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "ranges apply to numbers");
+        Field(name, values);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            CheckRange(name, static_cast<double>(values[i]), range, static_cast<std::ptrdiff_t>(i));
     }
     template <class T> void Field(std::string_view name, Handle<T>& ref) {
         ObjectId id = ref.Id();

@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -439,6 +440,27 @@ void Scene::DestroyNow(GameObject& go) {
             if (Component& c = *o->_components[i]; c._awoken) c.OnDestroy();
 }
 
+// Takes the destroyed sub-trees out of the living hierarchy with one pass over each sibling list
+// concerned: removing them one by one costs the list's length each, quadratic for many siblings.
+void Scene::DetachFromLivingParents(const std::vector<Object*>& processed) {
+    std::unordered_set<const Transform*> leaving;
+    std::unordered_set<std::vector<Transform*>*> lists;
+    for (Object* target : processed) {
+        auto* go = dynamic_cast<GameObject*>(target);
+        if (!go || go->_dead) continue;
+        Transform* parent = go->_transform._parent;
+        if (parent && parent->gameObject().IsDestroying()) continue; // leaves with its parent
+        if (!leaving.insert(&go->_transform).second) continue;
+        lists.insert(parent ? &parent->_children : &_roots);
+    }
+    for (std::vector<Transform*>* list : lists)
+        std::erase_if(*list, [&](Transform* t) {
+            if (!leaving.count(t)) return false;
+            t->_parent = nullptr;
+            return true;
+        });
+}
+
 void Scene::ProcessDestroyQueue() {
     if (_destroyQueue.empty()) return;
     std::vector<Object*> processed;
@@ -459,12 +481,10 @@ void Scene::ProcessDestroyQueue() {
         KillCoroutine(*s);
         return true;
     });
+    DetachFromLivingParents(processed);
     for (Object* target : processed) {
         if (auto* go = dynamic_cast<GameObject*>(target)) {
             if (go->_dead) continue;
-            // Detach the destroyed sub-tree from the living hierarchy.
-            if (Transform* parent = go->_transform._parent; !parent || !parent->gameObject().IsDestroying())
-                go->_transform.DetachFromParent();
             go->WalkDepthFirst(true, [this](const GameObject& o) {
                 if (!o._dead) BuryObject(const_cast<GameObject&>(o)); // a child may have gone first
                 return true;

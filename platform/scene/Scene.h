@@ -143,6 +143,7 @@ private:
     void DestroyComponentNow(Component& c);
     void FinishDestroyedObject(GameObject& go);
     void ProcessDestroyQueue();
+    void DetachFromLivingParents(const std::vector<Object*>& processed);
     void BuryObject(GameObject& go);
     void CompactLists();
     bool ResumeIfReady(CoroutineSlot& slot, bool endOfFrame);

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 
 #include "AssetFolder.h"
@@ -11,6 +16,7 @@
 
 using namespace engine;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -240,6 +246,100 @@ const ErrorCase Cases[] = {
      "t.json",
      "sped",
      "unknown field 'sped'"},
+    {"NumberBeyondDouble",
+     {{"p.json", R"({"components": [{"type": "Probe", "_precise": 1e400}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._precise",
+     "out of range"},
+    {"NumberBeyondDoubleInADataAsset",
+     {{"t.json", R"({"speed": 1, "levels": [1, -1e999]})"}},
+     Action::LoadData,
+     "t.json",
+     "t.json",
+     "levels[1]",
+     "out of range"},
+    {"NumberBeyondDoubleInANestedPrefab",
+     {{"enemy.json", R"({"position": [0, 1e400, 0]})"},
+      {"s.json", R"({"objects": [{"prefab": "enemy.json"}]})"}},
+     Action::LoadSceneFile,
+     "s.json",
+     "enemy.json",
+     "position[1]",
+     "out of range"},
+    {"FloatBeyondFloat",
+     {{"p.json", R"({"components": [{"type": "Probe", "_speed": 1e39}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._speed",
+     "within the float range"},
+    {"FloatBeyondFloatInAVector",
+     {{"p.json", R"({"components": [{"type": "Probe", "_v3": [0, -4e38, 0]}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._v3",
+     "element 1"},
+    {"FloatBeyondFloatInAPlacement",
+     {{"p.json", R"({"children": [{"scale": [1, 1, 1e39]}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "children[0].scale",
+     "finite"},
+    {"FloatBeyondFloatInACurve",
+     {{"p.json", R"({"components": [{"type": "Probe", "_curve": {"keys": [[0, 1e39]]}}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._curve",
+     "finite"},
+    {"DuplicateKey",
+     {{"p.json", R"({"components": [{"type": "Probe", "_speed": 1, "_speed": 2}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._speed",
+     "the key '_speed' appears twice"},
+    {"DuplicateKeyInADataAsset",
+     {{"t.json", R"({"speed": 1, "speed": 1})"}},
+     Action::LoadData,
+     "t.json",
+     "t.json",
+     "speed",
+     "appears twice"},
+    {"OutOfRangeNumber",
+     {{"p.json", R"({"components": [{"type": "Probe", "_ratio": 1.5}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._ratio",
+     "expected a value from 0 to 1, got 1.5"},
+    {"OutOfRangeArrayElement",
+     {{"p.json", R"({"components": [{"type": "Probe", "_delays": [0, 2, -1]}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._delays",
+     "expected a value at least 0, got -1 (element 2)"},
+    {"OutOfRangeVectorComponent",
+     {{"p.json", R"({"components": [{"type": "Probe", "_size": [1, 0, 1]}]})"}},
+     Action::InstantiatePrefab,
+     "p.json",
+     "p.json",
+     "components[0]._size",
+     "expected a value greater than 0, got 0 (element 1)"},
+    {"OutOfRangeInAnOverride",
+     {{"enemy.json", Enemy},
+      {"s.json",
+       R"({"objects": [{"prefab": "enemy.json", "overrides": {"": {"Probe": {"_ratio": -0.1}}}}]})"}},
+     Action::LoadSceneFile,
+     "s.json",
+     "s.json",
+     R"(objects[0].overrides[""].Probe._ratio)",
+     "from 0 to 1"},
     {"ReferenceInADataAsset",
      {{"t.json", R"({"speed": 1, "tint": {"ref": "A"}})"}},
      Action::LoadData,
@@ -311,6 +411,103 @@ TEST(AssetErrors, ScenesAndPrefabsAreNotInterchangeable) {
     auto prefab = db.PrefabFromText("p.json", R"({"name": "P"})");
     EXPECT_THROW(Instantiate(scene, *scenes), AssetError);
     EXPECT_THROW(LoadScene(scene, *prefab), AssetError);
+}
+
+} // namespace
+
+namespace {
+
+// An object whose "children" nest `depth` levels, with `leaf` as the innermost object.
+std::string Nested(int depth, const std::string& leaf = "{}") {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"children": [)";
+    text += leaf;
+    for (int i = 0; i < depth; ++i)
+        text += "]}";
+    return text;
+}
+
+std::string ErrorOf(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const AssetError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(AssetErrors, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    AssetDatabase db;
+    for (int depth : {70, 8000, 100000}) {
+        const std::string message = ErrorOf([&] { db.PrefabFromText("deep.json", Nested(depth)); });
+        EXPECT_THAT(message, HasSubstr("deep.json: children[0]")) << depth;
+        EXPECT_THAT(message, HasSubstr("nested deeper than 128 levels")) << depth;
+    }
+    EXPECT_NO_THROW(db.PrefabFromText("fine.json", Nested(50)));
+}
+
+TEST(AssetErrors, ObjectTreesNestedThroughPrefabInstancesHaveADepthLimit) {
+    AssetFolder folder;
+    folder.Write("a.json", Nested(40, R"({"prefab": "b.json"})"));
+    folder.Write("b.json", Nested(40, R"({"prefab": "c.json"})"));
+    folder.Write("c.json", Nested(40));
+    AssetDatabase db(folder.Root());
+    Scene scene;
+    EXPECT_THAT(ErrorOf([&] { Instantiate(scene, *db.LoadPrefab("a.json")); }),
+                HasSubstr("objects nest deeper than 100 levels"));
+    scene.RunEndOfFrame();
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+
+    for (int i = 0; i < 40; ++i)
+        folder.Write("chain" + std::to_string(i) + ".json",
+                     R"({"children": [{"prefab": "chain)" + std::to_string(i + 1) + R"(.json"}]})");
+    EXPECT_THAT(ErrorOf([&] { db.LoadPrefab("chain0.json"); }), HasSubstr("nest more than 32 deep"));
+}
+
+TEST(AssetErrors, FilesThatAreNotRegularFilesSayWhatTheyAre) {
+    AssetFolder folder;
+    std::filesystem::create_directories(folder.Root() / "folder.json");
+    ASSERT_EQ(mkfifo((folder.Root() / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.json", folder.Root() / "loop.json");
+    AssetDatabase db(folder.Root());
+    EXPECT_THAT(ErrorOf([&] { db.LoadPrefab("folder.json"); }),
+                HasSubstr("folder.json: is a folder, not a file"));
+    // A FIFO is refused at once, without waiting for a writer.
+    EXPECT_THAT(ErrorOf([&] { db.LoadPrefab("fifo.json"); }), HasSubstr("fifo.json: is not a regular file"));
+    const std::string loop = ErrorOf([&] { db.Load<probe::Tuning>("loop.json"); });
+    EXPECT_THAT(loop, HasSubstr(std::strerror(ELOOP)));
+    EXPECT_THAT(loop, Not(HasSubstr("not found")));
+}
+
+TEST(AssetErrors, EchoedDesignerTextIsEscapedAndCut) {
+    AssetDatabase db;
+    Scene scene;
+    probe::RegisterProbeTypes();
+    const std::string huge(1 << 20, 'x');
+    const std::string message = ErrorOf([&] {
+        Instantiate(scene, *db.PrefabFromText("p.json", R"({"components": [{"type": "Probe", "_speed": ")" +
+                                                            huge + R"("}]})"));
+    });
+    EXPECT_THAT(message, HasSubstr("p.json: components[0]._speed: expected a number"));
+    EXPECT_THAT(message, HasSubstr("(1048576 bytes)"));
+    EXPECT_LT(message.size(), 400u);
+
+    const std::string forged = ErrorOf([&] {
+        Instantiate(scene, *db.PrefabFromText("p.json", R"({"components": [{"type": "Probe", "_label": 1,
+            "_mood": "Calm\nERROR: forged\u0000"}]})"));
+    });
+    EXPECT_THAT(forged, HasSubstr("expected a string"));
+    const std::string badEnum = ErrorOf([&] {
+        Instantiate(scene, *db.PrefabFromText("p.json", R"({"components": [{"type": "Probe",
+            "_mood": "Calm\nERROR: forged\u0000!"}]})"));
+    });
+    EXPECT_THAT(badEnum, HasSubstr(R"(Calm\nERROR: forged\x00!)"));
+    EXPECT_EQ(badEnum.find('\n'), std::string::npos);
+    EXPECT_EQ(badEnum.find('\0'), std::string::npos);
+    const std::string badKey = ErrorOf([&] { db.PrefabFromText("p.json", R"({"na\nme": 1})"); });
+    EXPECT_EQ(badKey.find('\n'), std::string::npos) << badKey;
+    scene.RunEndOfFrame();
 }
 
 } // namespace

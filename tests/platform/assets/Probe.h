@@ -70,6 +70,9 @@ public:
     std::vector<engine::Handle<Probe>> _peers;
     engine::AssetRef<Tuning> _tuning;
     engine::AssetRef<engine::Prefab> _spawn;
+    float _ratio = 0.5f;            // ranged fields
+    std::vector<int> _delays;       // each at least 0
+    engine::Vector3 _size{1, 1, 1}; // each component > 0
 
     void VisitFields(engine::FieldVisitor& v) override {
         v.Field("_flag", _flag);
@@ -94,6 +97,9 @@ public:
         v.Field("_peers", _peers);
         v.Field("_tuning", _tuning);
         v.Field("_spawn", _spawn);
+        v.Field("_ratio", _ratio, engine::Between(0, 1));
+        v.Field("_delays", _delays, engine::NonNegative);
+        v.Field("_size", _size, engine::Positive);
     }
 
     // Logs "<object>:<label>" plus the peer's label and the size of the whole tree at Awake time.

@@ -118,6 +118,34 @@ TEST_F(SceneTest, DestructionIsDeferredAndHandlesReadAbsent) {
     EXPECT_EQ(handle.Get(), nullptr);
 }
 
+// Many siblings leaving in one frame (a child queued before its parent among them) leave the rest in
+// their order, each gone from its parent's list.
+TEST_F(SceneTest, DestroyingManySiblingsAtOnceKeepsTheOthersInOrder) {
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < 10; ++i)
+        roots.push_back(&scene.CreateObject("R" + std::to_string(i)));
+    GameObject& parent = *roots[1];
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 6; ++i)
+        kids.push_back(&scene.CreateObject("K" + std::to_string(i), &parent.transform()));
+    GameObject& grandchild = scene.CreateObject("G", &roots[4]->transform());
+    for (int i : {0, 2, 4, 9})
+        scene.Destroy(roots[i]);
+    scene.Destroy(&grandchild); // queued after its destroyed parent
+    for (int i : {5, 0, 3})
+        scene.Destroy(kids[i]);
+    scene.RunEndOfFrame();
+    auto names = [](const std::vector<Transform*>& list) {
+        std::vector<std::string> out;
+        for (Transform* t : list)
+            out.push_back(t->gameObject().Name());
+        return out;
+    };
+    EXPECT_EQ(names(scene.Roots()), (Lines{"R1", "R3", "R5", "R6", "R7", "R8"}));
+    EXPECT_EQ(names(parent.transform().Children()), (Lines{"K1", "K2", "K4"}));
+    EXPECT_EQ(scene.ObjectCount(), 9u);
+}
+
 TEST_F(SceneTest, DestroyedComponentLeavesObjectAlive) {
     GameObject& go = scene.CreateObject("A");
     auto& rec = go.AddComponent<Recorder>(journal, "a");
