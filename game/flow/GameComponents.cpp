@@ -12,6 +12,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/ui/Register.h"
 
+#include "game/enemies/EnemyComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GirlAnimationController.h"
 #include "game/flow/GirlController.h"
@@ -25,6 +26,7 @@
 #include "game/flow/Providers.h"
 #include "game/flow/WinAnimPlayer.h"
 #include "game/flow/WinTextController.h"
+#include "game/player/CatchAndThrowController.h"
 #include "game/player/HealthController.h"
 #include "game/player/HealthVisualController.h"
 #include "game/player/InputHandler.h"
@@ -33,7 +35,9 @@
 #include "game/player/PlayerBloodSpriteController.h"
 #include "game/player/PlayerMovement.h"
 #include "game/player/ResettableJoystick.h"
+#include "game/player/ShootingDirectionArrowController.h"
 #include "game/player/SpeedCalculatorBasedOnMovement.h"
+#include "game/player/TriggerEventHandler.h"
 #include "game/presentation/BoundsUpdater.h"
 #include "game/presentation/CameraBounds.h"
 #include "game/presentation/CameraDeadZoneHandler.h"
@@ -44,6 +48,8 @@
 #include "game/presentation/LevelProgressController.h"
 #include "game/presentation/LevelText.h"
 #include "game/presentation/MainPlayerProgressHandler.h"
+#include "game/presentation/RadarManager.h"
+#include "game/presentation/RendererHighlighter.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
@@ -80,6 +86,11 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ResettableJoystick>("ResettableJoystick");
     ComponentRegistry::Register<PlayerMovement>("PlayerMovement");
     ComponentRegistry::Register<TazuLabs::SpeedCalculatorBasedOnMovement>("SpeedCalculatorBasedOnMovement");
+    ComponentRegistry::Register<CatchAndThrowController>("CatchAndThrowController");
+    ComponentRegistry::Register<TriggerEventHandler>("TriggerEventHandler");
+    ComponentRegistry::Register<ShootingDirectionArrowController>("ShootingDirectionArrowController");
+    // enemies
+    RegisterEnemyComponents();
     // presentation
     ComponentRegistry::Register<UIController>("UIController");
     ComponentRegistry::Register<LevelText>("LevelText");
@@ -100,6 +111,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<CameraTargetUpdater>("CameraTargetUpdater");
     ComponentRegistry::Register<ShakeableTransform>("ShakeableTransform");
     ComponentRegistry::Register<CameraShakeProvider>("CameraShakeProvider");
+    ComponentRegistry::Register<RendererHighlighter>("RendererHighlighter");
+    ComponentRegistry::Register<RadarManager>("RadarManager");
 }
 
 void RegisterAllComponentTypes() {

@@ -63,6 +63,9 @@ struct ColliderState : Entry {
     std::uint64_t version = 0; // transform HierarchyVersion last seen
     bool dirty = true;         // rebuild shape and placement at the next sync
     bool refused = false;      // left out of the simulation (error logged once)
+    // Moving triggers: the placement before the last step, so a fast one is swept along its path.
+    btTransform sweepFrom;
+    bool sweepValid = false;
     bool IsTrigger() const { return collider->IsTrigger(); }
     int Layer() const;
 };
@@ -179,6 +182,7 @@ struct PhysicsWorld::Impl {
 
     // ---- contacts ----
     bool PairAllowed(const physics_detail::ColliderState* a, const physics_detail::ColliderState* b) const;
+    void RememberTriggerPlacements();
     void CollectAndDeliver();
 
     // ---- queries ----

@@ -656,6 +656,7 @@ void PhysicsWorld::Step(float dt) {
         }
         bs->preStepVelocity = FromBt(rb.getLinearVelocity());
     }
+    w.RememberTriggerPlacements();
     w.inStep = true;
     w.world.stepSimulation(dt, 0, dt);
     w.inStep = false;
@@ -706,6 +707,22 @@ bool PhysicsWorld::IsIgnoringCollision(const Collider& a, const Collider& b) con
 
 namespace {
 
+// Whether a trigger may report the object: never itself, its own body or a body without shapes, and
+// never two static parties.
+bool TriggerMayTouch(const ColliderState* self, const btCollisionObject* o) {
+    if (o == self->object.get()) return false;
+    const Entry* e = EntryOf(o);
+    if (!e) return false;
+    if (e->kind == EntryKind::Body) {
+        const auto* b = static_cast<const BodyState*>(e);
+        return b != self->body && b->HasShapes();
+    }
+    const auto* other = static_cast<const ColliderState*>(e);
+    if (!self->body && !other->body) return false;
+    if (self->body && other->body == self->body) return false;
+    return true;
+}
+
 struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     const ColliderState* self;
     std::set<PairKey>& found;
@@ -715,18 +732,7 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
         : self(s), found(f), colliders(c) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self->object.get()) return false;
-        const Entry* e = EntryOf(o);
-        if (!e) return false;
-        if (e->kind == EntryKind::Body) {
-            const auto* b = static_cast<const BodyState*>(e);
-            return b != self->body && b->HasShapes();
-        }
-        const auto* other = static_cast<const ColliderState*>(e);
-        if (!self->body && !other->body) return false; // two static parties never report
-        if (self->body && other->body == self->body) return false;
-        return true;
+        return TriggerMayTouch(self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -743,7 +749,51 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Everything a moving trigger's shape touched on its way through the last step, with the fraction
+// of the step's motion at which it first touched (a trigger faster than its own size would
+// otherwise pass thin walls and bodies between two overlap tests).
+struct TriggerSweepCallback final : btCollisionWorld::ConvexResultCallback {
+    const ColliderState* self;
+    std::set<PairKey>& found;
+    std::map<PairKey, std::pair<Collider*, Collider*>>& colliders;
+    std::map<PairKey, float>& firstTouch;
+    TriggerSweepCallback(const ColliderState* s, std::set<PairKey>& f,
+                         std::map<PairKey, std::pair<Collider*, Collider*>>& c, std::map<PairKey, float>& t)
+        : self(s), found(f), colliders(c), firstTouch(t) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return TriggerMayTouch(self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderState* other = ResolveHit(r.m_hitCollisionObject, child);
+        if (!other || other == self || !self->world->PairAllowed(self, other)) return m_closestHitFraction;
+        const PairKey key = MakeKey(*self->collider, *other->collider);
+        if (found.insert(key).second) colliders[key] = {self->collider, other->collider};
+        auto [it, added] = firstTouch.emplace(key, r.m_hitFraction);
+        if (!added) it->second = std::min(it->second, r.m_hitFraction);
+        return m_closestHitFraction; // kept at 1: every hit along the path is reported
+    }
+};
+
+// A trigger moved further than half its thinnest extent during the step.
+bool MovedFast(const ColliderState& cs) {
+    if (!cs.sweepValid || !cs.object || !cs.shape || !cs.shape->isConvex()) return false;
+    btVector3 lo, hi;
+    cs.shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 size = hi - lo;
+    const float thinnest = std::min(size.x(), std::min(size.y(), size.z()));
+    return (cs.object->getWorldTransform().getOrigin() - cs.sweepFrom.getOrigin()).length() > 0.5f * thinnest;
+}
+
 } // namespace
+
+void PhysicsWorld::Impl::RememberTriggerPlacements() {
+    for (auto& cs : colliders) {
+        cs->sweepValid = cs->object && cs->kind == EntryKind::Trigger && cs->body;
+        if (cs->sweepValid) cs->sweepFrom = cs->object->getWorldTransform();
+    }
+}
 
 void PhysicsWorld::Impl::CollectAndDeliver() {
     // Solid contacts of this step, per collider pair.
@@ -778,6 +828,13 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
         TriggerCallback cb(cs.get(), overlapsNow, overlapColliders);
         world.contactTest(cs->object.get(), cb);
     }
+    std::map<PairKey, float> firstTouch;
+    for (auto& cs : colliders) {
+        if (!MovedFast(*cs)) continue;
+        TriggerSweepCallback cb(cs.get(), overlapsNow, overlapColliders, firstTouch);
+        world.convexSweepTest(static_cast<const btConvexShape*>(cs->shape.get()), cs->sweepFrom,
+                              cs->object->getWorldTransform(), cb, 0);
+    }
 
     struct Event {
         ObjectId a, b;
@@ -795,6 +852,13 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
         if (!overlapping.contains(key)) triggerEnters.push_back({key.first, key.second, {}});
     for (const PairKey& key : overlapping)
         if (!overlapsNow.contains(key)) triggerExits.push_back({key.first, key.second, {}});
+    // A fast trigger meets things in the order it reached them along its path.
+    auto touchedAt = [&](const Event& e) {
+        const auto it = firstTouch.find({e.a, e.b});
+        return it == firstTouch.end() ? 1.0f : it->second;
+    };
+    std::stable_sort(triggerEnters.begin(), triggerEnters.end(),
+                     [&](const Event& x, const Event& y) { return touchedAt(x) < touchedAt(y); });
     touching = std::move(touchingNow);
     overlapping = std::move(overlapsNow);
 

@@ -10,12 +10,14 @@
 // (OnCollisionExit) on every component of each party's object (the object of the collider's body, or
 // the collider's own object when it has none). A pair involving a trigger calls OnTriggerEnter /
 // OnTriggerExit once per pair on every component of each collider's own object and of its body's
-// object. At least one party must have a rigid body; layers must collide (Physics), and pairs told to
-// ignore each other never do. Collision::impulse is the step's total contact impulse on the receiving
-// party (summed over the contact points, pointing toward it); relativeVelocity is the receiver's body
-// velocity minus the other's at the start of the step. Callbacks reach disabled components too (so a
-// component may enable itself on a contact), but not objects being destroyed; a collider that leaves the
-// simulation (disabled, destroyed) ends its pairs without exit callbacks.
+// object. A trigger moving with a body further than half its thinnest extent in one step is swept
+// along its path: it enters everything it passed (thin walls, bodies), earliest touch first. At least one
+// party must have a rigid body; layers must collide (Physics), and pairs told to ignore each other never do.
+// Collision::impulse is the step's total contact impulse on the receiving party (summed over the contact
+// points, pointing toward it); relativeVelocity is the receiver's body velocity minus the other's at the
+// start of the step. Callbacks reach disabled components too (so a component may enable itself on a contact),
+// but not objects being destroyed; a collider that leaves the simulation (disabled, destroyed) ends its pairs
+// without exit callbacks.
 #include <cstdint>
 #include <memory>
 #include <span>

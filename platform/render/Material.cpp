@@ -59,6 +59,15 @@ std::shared_ptr<Texture> Texture::Builtin(std::string_view name) {
             const float qx = std::max(std::fabs(u) - 0.6f, 0.0f), qy = std::max(std::fabs(v) - 0.6f, 0.0f);
             return Edge(0.4f - std::sqrt(qx * qx + qy * qy), 0.06f);
         });
+    } else if (name == "Arrow") {
+        // Points along +v (the sprite's up): a triangular head on a shaft.
+        t = Generate(64, [](float u, float v) {
+            const float head =
+                std::min(Edge(v - 0.1f, 0.04f), Edge(0.7f * (0.95f - v) / 0.85f - std::fabs(u), 0.04f));
+            const float shaft =
+                std::min(Edge(0.22f - std::fabs(u), 0.04f), Edge(0.9f - std::fabs(v + 0.35f), 0.04f));
+            return std::max(head, std::min(shaft, Edge(0.15f - v, 0.04f)));
+        });
     }
     if (t) cache.emplace(std::string(name), t);
     return t;
@@ -116,7 +125,7 @@ void Material::VisitFields(FieldVisitor& v) {
         _texture = _textureName.empty() ? nullptr : Texture::Builtin(_textureName);
         if (!_texture && !_textureName.empty())
             Log::Error("Unknown built-in texture '" + _textureName +
-                       "' in a material (known: White, Circle, Ring, Splat, RoundedRect)");
+                       "' in a material (known: White, Circle, Ring, Splat, RoundedRect, Arrow)");
     }
     std::vector<NamedFloat> floats;
     for (const auto& [name, value] : _floats)

@@ -30,7 +30,7 @@ public:
     std::uint64_t UniqueId() const { return _uid; }
 
     // Built-in images generated in code: "White", "Circle" (soft disc), "Ring", "Splat" (blood drop),
-    // "RoundedRect". Null for an unknown name.
+    // "RoundedRect", "Arrow" (pointing up the image). Null for an unknown name.
     static std::shared_ptr<Texture> Builtin(std::string_view name);
 
 private:

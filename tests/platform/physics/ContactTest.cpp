@@ -126,6 +126,35 @@ TEST_F(ContactTest, TriggerOnAMovingBodyMeetsStaticWallsButStaticPairsStaySilent
     EXPECT_EQ(staticZoneLog.log[0].other, "bullet"); // never the overlapping static wall
 }
 
+TEST_F(ContactTest, AFastTriggerEntersThinThingsOnItsPathInTheOrderItReachesThem) {
+    // 50 units/s moves the 0.1-radius trigger a unit per step: between two overlap tests it would
+    // pass both the 0.1-thick walls. Several start offsets meet them at every phase of a step.
+    for (const float start : {0.0f, 0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        Scene local;
+        auto& world = local.Service<PhysicsWorld>();
+        for (const auto& [name, z] : {std::pair{"far", 6.05f}, std::pair{"near", 4.05f}}) {
+            GameObject& wall = local.CreateObject(name);
+            wall.transform().SetPosition(Vector3(0, 0, z));
+            wall.AddComponent<BoxCollider>().SetSize(Vector3(4, 4, 0.1f));
+        }
+        GameObject& bullet = local.CreateObject("bullet");
+        bullet.transform().SetPosition(Vector3(0, 0, start));
+        auto& body = bullet.AddComponent<Rigidbody>();
+        body.SetUseGravity(false);
+        bullet.AddComponent<SphereCollider>().SetRadius(0.1f);
+        bullet.GetComponent<SphereCollider>()->SetIsTrigger(true);
+        auto& log = bullet.AddComponent<ContactRecorder>();
+        body.SetVelocity(Vector3(0, 0, 50));
+        for (int i = 0; i < 10; ++i)
+            world.Step(0.02f);
+        std::vector<std::string> entered;
+        for (const auto& e : log.log)
+            if (e.what == "trigger-enter") entered.push_back(e.other);
+        EXPECT_EQ(entered, (std::vector<std::string>{"near", "far"}));
+    }
+}
+
 TEST_F(ContactTest, DestroyedObjectGetsNoFurtherCallbacksInItsLastFrame) {
     Box("wallA", Vector3(0, 0, 2), Vector3(4, 4, 0.2f));
     Box("wallB", Vector3(0, 0, 2.6f), Vector3(4, 4, 0.2f));

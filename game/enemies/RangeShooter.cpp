@@ -1,0 +1,76 @@
+#include "game/enemies/RangeShooter.h"
+
+#include "game/enemies/Catchable.h"
+#include "game/enemies/EnemyKilledDetector.h"
+#include "game/enemies/EnemyShootHandler.h"
+#include "game/enemies/EnemyStunHandler.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Providers.h"
+#include "game/player/Player.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+
+void RangeShooter::Awake() {
+    if (Catchable* catchable = _catchable.Get())
+        catchable->CaughtEvent.Subscribe(this, &RangeShooter::OnCaught);
+    if (EnemyStunHandler* stun = _stunHandler.Get())
+        stun->StunFinishedEvent.Subscribe(this, &RangeShooter::OnStunFinished);
+}
+
+void RangeShooter::OnDestroy() {
+    if (Catchable* catchable = _catchable.Get())
+        catchable->CaughtEvent.Unsubscribe(this, &RangeShooter::OnCaught);
+    if (EnemyStunHandler* stun = _stunHandler.Get())
+        stun->StunFinishedEvent.Unsubscribe(this, &RangeShooter::OnStunFinished);
+}
+
+void RangeShooter::OnCaught() {
+    if (EnemyShootHandler* shooter = _shootHandler.Get()) shooter->StopShoot(false);
+}
+
+void RangeShooter::OnStunFinished() {
+    if (Catchable* catchable = _catchable.Get()) catchable->Reset();
+}
+
+bool RangeShooter::IsFree() const {
+    const Catchable* catchable = _catchable.Get();
+    const EnemyKilledDetector* detector = _killedDetector.Get();
+    return catchable && !catchable->IsCaught() && !catchable->IsThrown() &&
+           !(detector && detector->IsKilled());
+}
+
+void RangeShooter::FacePlayer() {
+    const MainPlayerProvider* provider = MainPlayerProvider::Instance();
+    const Player* player = provider ? provider->GetPlayer() : nullptr;
+    engine::Rigidbody* body = _catchable ? _catchable->Body() : nullptr;
+    if (!player || !body) return;
+    engine::Vector3 toPlayer = player->transform().Position() - body->Position();
+    toPlayer.y = 0;
+    if (engine::SqrMagnitude(toPlayer) < 1e-6f) return;
+    const engine::Quaternion look = engine::LookRotation(engine::Normalized(toPlayer), engine::axis::Up);
+    body->SetRotation(engine::Slerp(body->Rotation(), look, _turnFactor));
+}
+
+void RangeShooter::Update() {
+    const GameManager* game = GameManager::Instance();
+    EnemyShootHandler* shooter = _shootHandler.Get();
+    if (!game || !shooter || !IsFree()) return;
+    const MainPlayerProvider* provider = MainPlayerProvider::Instance();
+    const Player* player = provider ? provider->GetPlayer() : nullptr;
+    if (!game->IsGameStarted() || !player || player->IsDead()) {
+        if (shooter->IsShooting()) shooter->StopShoot(false);
+        return;
+    }
+    FacePlayer();
+    if (shooter->IsShooting() || shooter->IsPreparing()) return;
+    const GameConfig* config = GameConfigProvider::Config();
+    shooter->StartShoot(false, config ? config->prepareForShootDuration() : 0.4f, false);
+}
+
+void RangeShooter::VisitFields(engine::FieldVisitor& v) {
+    v.Field("_catchable", _catchable);
+    v.Field("_shootHandler", _shootHandler);
+    v.Field("_stunHandler", _stunHandler);
+    v.Field("_killedDetector", _killedDetector);
+    v.Field("_turnFactor", _turnFactor);
+}
