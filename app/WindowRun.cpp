@@ -88,6 +88,10 @@ public:
     Vector2 ToScreen(float x, float y) const {
         return {x * _scaleX, static_cast<float>(Screen::Height()) - y * _scaleY};
     }
+    // And back.
+    ImVec2 ToWindow(Vector2 p) const {
+        return {p.x / _scaleX, (static_cast<float>(Screen::Height()) - p.y) / _scaleY};
+    }
 
     SDL_Window* Sdl() const { return _window; }
 
@@ -143,16 +147,37 @@ void DrawColliders(const Scene& scene) {
     }
 }
 
-void Overlay(const Scene& scene, float frameMs, bool& visible) {
+// The overlay's rectangle in window points (origin top-left), as last drawn; empty when hidden.
+struct OverlayRect {
+    ImVec2 min{0, 0}, max{0, 0};
+    bool Holds(ImVec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+};
+
+// Frame timing shown by the overlay, smoothed over about half a second so it can be read.
+struct FrameTiming {
+    float intervalMs = 0; // from one frame's start to the next: what the player gets
+    float workMs = 0;     // the part of it spent running and drawing the frame
+    void Add(float interval, float work) {
+        const float k = intervalMs == 0 ? 1.0f : 0.06f;
+        intervalMs += (interval - intervalMs) * k;
+        workMs += (work - workMs) * k;
+    }
+};
+
+void Overlay(const Scene& scene, const FrameTiming& timing, bool& visible, OverlayRect& rect) {
     const RenderSystem* rs = scene.FindService<RenderSystem>();
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(330, 420), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.8f);
-    if (!ImGui::Begin("Debug (F1)", &visible)) {
+    const bool open = ImGui::Begin("Debug (F1)", &visible);
+    rect.min = ImGui::GetWindowPos();
+    rect.max = ImVec2(rect.min.x + ImGui::GetWindowSize().x, rect.min.y + ImGui::GetWindowSize().y);
+    if (!open) {
         ImGui::End();
         return;
     }
-    ImGui::Text("Frame %.2f ms (%.0f fps)", frameMs, frameMs > 0 ? 1000.0f / frameMs : 0.0f);
+    ImGui::Text("%.0f fps (%.2f ms a frame), work %.2f ms",
+                timing.intervalMs > 0 ? 1000.0f / timing.intervalMs : 0.0f, timing.intervalMs, timing.workMs);
     ImGui::Text("Objects %zu   frame %lld", scene.ObjectCount(), static_cast<long long>(Time::FrameCount()));
     if (rs) {
         const RenderStats& s = rs->LastStats();
@@ -197,15 +222,14 @@ struct Run {
     bool running = true;
     bool overlay = false;
     bool paused = false;
+    OverlayRect overlayRect;
     SDL_FingerID finger = -1;
     bool fingerDown = false;
 
-    void Pointer(const SDL_Event& e, ImGuiIO& io) {
+    void Pointer(const SDL_Event& e) {
         switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                io.WantCaptureMouse)
-                return;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
             Input::FeedPointerDown(
                 window.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
@@ -251,7 +275,6 @@ struct Run {
     }
 
     void Events() {
-        ImGuiIO& io = ImGui::GetIO();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
@@ -292,7 +315,7 @@ struct Run {
                 SetPaused(false);
                 break;
             default:
-                Pointer(e, io);
+                Pointer(e);
                 break;
             }
         }
@@ -338,11 +361,14 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
 
     Run run{scene, loop, window};
     run.overlay = options.showOverlay;
+    // A press on the overlay is the overlay's: it must not start or steer the game.
+    const Input::CaptureId overlayCapture = Input::AddPressCapture(
+        [&run, &window](Vector2 p) { return run.overlay && run.overlayRect.Holds(window.ToWindow(p)); });
     int frames = 0;
     int result = WindowRunOk;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    float frameMs = 0;
+    FrameTiming timing;
     while (run.running) {
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         const int fps = Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60;
@@ -356,7 +382,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         ImGui::NewFrame();
         if (DebugDraw::IsOn(DebugDraw::Colliders)) DrawColliders(scene);
         loop.Step(delta);
-        if (run.overlay) Overlay(scene, frameMs, run.overlay);
+        if (run.overlay) Overlay(scene, timing, run.overlay, run.overlayRect);
         ImGui::Render();
         glViewport(0, 0, Screen::Width(), Screen::Height());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -367,8 +393,9 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
             !WriteScreenshot(*renderer.Backend(), options.screenshotPath))
             result = WindowRunScreenshotFailed;
         SDL_GL_SwapWindow(window.Sdl());
-        frameMs =
+        const float workMs =
             static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq * 1000.0);
+        if (frames > 1) timing.Add(delta * 1000.0f, workMs);
         if (run.running) Pace(frameStart, 1.0 / fps);
     }
     if (!options.screenshotPath.empty() && frames < options.frames) {
@@ -376,6 +403,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
                    std::to_string(options.frames) + " frames");
         result = WindowRunScreenshotFailed;
     }
+    Input::RemovePressCapture(overlayCapture);
     scene.RemoveHook(uiHook);
     RenderSystem::InstallNull(scene); // the GL backend goes while its context is current
     return result;

@@ -14,6 +14,18 @@ void InputHandler::Awake() {
     _gameManager = GameManager::Instance();
 }
 
+void InputHandler::Start() {
+    GameManager* game = _gameManager.Get();
+    if (!game) game = GameManager::Instance();
+    if (!game) return;
+    game->LevelCompletedEvent.Subscribe(this, &InputHandler::OnLevelEnded);
+    game->LevelFailEvent.Subscribe(this, &InputHandler::OnLevelEnded);
+}
+
+void InputHandler::OnLevelEnded(int /*levelIndex*/) {
+    Reset();
+}
+
 bool InputHandler::IsGameStarted() const {
     const GameManager* game = _gameManager.Get();
     if (!game) game = GameManager::Instance();

@@ -1,7 +1,8 @@
 #pragma once
 // InputHandler: the player's input. Direction is the on-screen joystick's, always; presses and
 // releases of the pointer reader are forwarded only while a level is being played, so nothing
-// steers or throws on the tutorial and result screens. Frame thread only.
+// steers or throws on the tutorial and result screens. When a level ends the joystick lets go of the
+// finger, so its ring does not stay over the result panel. Frame thread only.
 #include "game/flow/IResettable.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
@@ -27,11 +28,13 @@ public:
     void Reset() override;
 
     void Awake() override;
+    void Start() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:
     void OnTap(engine::Vector3 position);
     void OnRelease(engine::Vector3 position);
+    void OnLevelEnded(int levelIndex);
     bool IsGameStarted() const;
 
     engine::Handle<MouseInputController> _mouseInputController;

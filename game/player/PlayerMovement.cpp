@@ -6,6 +6,8 @@
 #include "game/flow/Providers.h"
 #include "game/player/InputHandler.h"
 #include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -89,21 +91,39 @@ void PlayerMovement::Move() {
                    engine::ForceMode::VelocityChange);
 }
 
+bool PlayerMovement::IsStandingAt(const engine::Rigidbody& body, engine::Vector3 position) const {
+    // Only a spot with ground under the body's centre is safe: a centre still above the floor level
+    // while the feet hang over the void is on its way down, not a place to come back to.
+    const engine::Collider* own = body.gameObject().GetComponent<engine::Collider>();
+    float toFeet = 0.0f;
+    if (own) {
+        engine::Vector3 lo, hi;
+        own->GetWorldBounds(lo, hi);
+        toFeet = std::max(0.0f, body.Position().y - lo.y);
+    }
+    engine::RaycastHit hit;
+    return scene().Service<engine::PhysicsWorld>().Raycast(position, -engine::axis::Up, hit,
+                                                           toFeet + GroundProbeMargin);
+}
+
 void PlayerMovement::GuardVelocityAndFloor() {
     engine::Rigidbody* body = _rigidbody.Get();
     if (!body) return;
     const float speed = engine::Magnitude(body->Velocity());
     const engine::Vector3 position = body->Position();
     if (speed < MaxSafeSpeed) {
-        // A spot below the ground is never a safe one to return to, however slowly it was reached.
-        if (position.y >= 0.0f) _previousPosition = position;
+        if (position.y >= 0.0f && IsStandingAt(*body, position)) _previousPosition = position;
     } else {
         std::ostringstream text;
         text << "Velocity is too high: " << speed;
         engine::Log::Error(text.str());
     }
     if (speed > MaxSafeSpeed) body->SetVelocity(engine::Vector3(0));
-    if (position.y < 0.0f) body->SetPosition(_previousPosition);
+    if (position.y < 0.0f) {
+        body->SetPosition(_previousPosition);
+        // The fall's speed would carry the body straight back down (and past the speed cap).
+        body->SetVelocity(engine::Vector3(0));
+    }
 }
 
 void PlayerMovement::Reset() {

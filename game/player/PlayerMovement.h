@@ -21,6 +21,8 @@ class PlayerMovement : public engine::Component, public IResettable {
 public:
     // Speeds at or above this (units/s) are reported; above it the body is stopped.
     static constexpr float MaxSafeSpeed = 30.0f;
+    // How far below the feet the ground may lie for a spot to count as safe, world units.
+    static constexpr float GroundProbeMargin = 0.3f;
 
     TazuLabs::InputHandler* InputHandler() const;
     // Top speed chosen in the last step, units/s.
@@ -47,6 +49,7 @@ private:
     void Rotate();
     void Move();
     void GuardVelocityAndFloor();
+    bool IsStandingAt(const engine::Rigidbody& body, engine::Vector3 position) const;
 
     engine::Handle<TazuLabs::InputHandler> _inputHandler;
     engine::Handle<engine::Rigidbody> _rigidbody;

@@ -32,6 +32,7 @@ void Input::BeginFrame() {
         s.downThisFrame = true;
         s.held = true;
         s.deferredUp = s.pendingUp;
+        s.captured = AnyCaptureTakes(s.pendingPosition);
     } else if (s.pendingUp && s.held) {
         s.upThisFrame = true;
         s.held = false;
@@ -39,6 +40,23 @@ void Input::BeginFrame() {
     s.pendingDown = s.pendingUp = false;
     if (s.hasPendingPosition) s.position = s.pendingPosition;
     s.hasPendingPosition = false;
+}
+
+bool Input::AnyCaptureTakes(Vector2 position) {
+    // A copy: a capture test may add or remove tests.
+    const auto tests = captures;
+    for (const auto& [id, takes] : tests)
+        if (takes && takes(position)) return true;
+    return false;
+}
+
+Input::CaptureId Input::AddPressCapture(std::function<bool(Vector2)> takes) {
+    captures.emplace_back(nextCaptureId, std::move(takes));
+    return nextCaptureId++;
+}
+
+void Input::RemovePressCapture(CaptureId id) {
+    std::erase_if(captures, [id](const auto& entry) { return entry.first == id; });
 }
 
 void Input::Reset() {

@@ -80,7 +80,18 @@ bool EventSystem::IsPointerOverGameObject() const {
     return UiHitTest(scene(), Input::PointerPosition()).graphic != nullptr;
 }
 
+void EventSystem::OnEnable() {
+    _capture = Input::AddPressCapture([this](Vector2 p) {
+        // What the player saw is what they pressed: the layout of the frame last drawn, or a first one.
+        if (Scene::Current() != &scene()) return false;
+        Canvas::LayoutAll(scene());
+        return UiHitTest(scene(), p).graphic != nullptr;
+    });
+}
+
 void EventSystem::OnDisable() {
+    Input::RemovePressCapture(_capture);
+    _capture = 0;
     if (Selectable* s = _pressed.Get()) s->OnPointerUp();
     _pressed.Reset();
 }
@@ -88,17 +99,17 @@ void EventSystem::OnDisable() {
 void EventSystem::Update() {
     Canvas::LayoutAll(scene());
     const Vector2 p = Input::PointerPosition();
-    if (Input::PointerDown()) {
+    if (Input::UiPointerDown()) {
         if (Selectable* old = _pressed.Get()) old->OnPointerUp();
         _pressed.Reset();
         if (Selectable* target = UiHitTest(scene(), p).target) {
             _pressed = target;
             target->OnPointerDown(p);
         }
-    } else if (Input::PointerHeld()) {
+    } else if (Input::UiPointerHeld()) {
         if (Selectable* s = _pressed.Get()) s->OnDrag(p);
     }
-    if (Input::PointerUp()) {
+    if (Input::UiPointerUp()) {
         Selectable* s = _pressed.Get();
         _pressed.Reset();
         if (!s) return;

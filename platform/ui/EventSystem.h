@@ -4,8 +4,11 @@
 // Runs early in Update (execution order -1000): lays out the canvases, then
 //   pointer down -> the topmost interactable control under it is pressed (sliders follow the drag);
 //   pointer up   -> that control is clicked when the pointer is still over it.
+// A press that goes down on a UI graphic that catches rays (a control, a panel) is the UI's: while
+// enabled, the event system takes it through Input's press capture, so the game never sees it.
 // Frame thread only.
 #include "platform/core/Math.h"
+#include "platform/input/Input.h"
 #include "platform/scene/Component.h"
 
 namespace engine {
@@ -27,6 +30,7 @@ class EventSystem : public Component {
 public:
     int ExecutionOrder() const override { return -1000; }
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override;
     // The control pressed and not yet released, or null.
     Selectable* Pressed() const;
@@ -35,6 +39,7 @@ public:
 
 private:
     Handle<Selectable> _pressed;
+    Input::CaptureId _capture = 0;
 };
 
 } // namespace engine

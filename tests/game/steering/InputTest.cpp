@@ -143,4 +143,45 @@ TEST_F(PlayerInput, TheJoystickIsCentredAfterALevelLoad) {
     EXPECT_EQ(s.Handler().Direction(), engine::Vector2(0));
 }
 
+// A press that a HUD control takes is the control's alone: it neither starts the level on the start
+// screen nor steers during play.
+TEST_F(PlayerInput, APressOnAHudControlNeverReachesTheGame) {
+    SteeringSession s(data.Path());
+    s.StepToFrame(GameManager::FirstTouchFrame + 5);
+    s.Tap("UI/HUD/Vibration");
+    EXPECT_FALSE(s.ComponentAt<engine::Toggle>("UI/HUD/Vibration").IsOn()) << "the toggle took it";
+    EXPECT_FALSE(s.Game().IsGameStarted());
+    EXPECT_TRUE(s.IsActive("UI/Tutorial"));
+
+    s.PressToStart();
+    s.Lift();
+    ASSERT_TRUE(s.Game().IsGameStarted());
+    const engine::Vector3 start = s.Body().Position();
+    // A finger down on the toggle, then dragged across the screen and held.
+    const engine::Vector2 toggle = s.ScreenCentre("UI/HUD/Vibration");
+    engine::Input::FeedPointerDown(toggle);
+    s.Step();
+    engine::Input::FeedPointerMove(toggle + engine::Vector2(-200, -300));
+    s.Step(30);
+    EXPECT_FALSE(s.Movement().IsSteering());
+    EXPECT_FALSE(s.Stick().IsDragging());
+    EXPECT_LT(engine::Distance(s.Body().Position(), start), 0.05f);
+    engine::Input::FeedPointerUp(engine::Input::PointerPosition());
+    s.Step();
+}
+
+// The finger that steered through the finish lets go of the joystick, so its ring is not drawn over
+// the result panel while the finger stays down.
+TEST_F(PlayerInput, TheJoystickLetsGoWhenTheLevelEnds) {
+    SteeringSession s(data.Path());
+    s.PressToStart();
+    s.DragBy({0, 90});
+    ASSERT_TRUE(s.Stick().IsDragging());
+    s.MovePlayerToZ(45);
+    s.Step(5);
+    ASSERT_FALSE(s.Game().IsGameStarted()) << "the finish line was crossed";
+    EXPECT_FALSE(s.Stick().IsDragging());
+    EXPECT_EQ(s.Stick().Direction(), engine::Vector2(0));
+}
+
 } // namespace

@@ -131,4 +131,43 @@ TEST_F(PlayerSteering, RunawaySpeedIsReportedAndStoppedAndABodyBelowTheGroundCom
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(PlayerSteering, NoDragTakesThePlayerOffTheLevel) {
+    // Level 1's ground spans x -7..7 and z -7.5..52.5; the player starts at z 0, facing the finish.
+    const engine::Vector2 drags[] = {{0, -90}, {-90, -90}, {90, -90}, {-90, 0}, {90, 0}, {-90, 40}};
+    engine::LogCapture log;
+    for (const engine::Vector2 drag : drags) {
+        SCOPED_TRACE(testing::Message() << "drag " << drag.x << "," << drag.y);
+        SteeringSession s(data.Path());
+        s.PressToStart();
+        s.DragBy(drag);
+        float lowest = 10, minZ = 100, maxAbsX = 0;
+        for (int frame = 0; frame < 240; ++frame) { // four seconds against the edge
+            s.Step();
+            const engine::Vector3 p = s.Body().Position();
+            lowest = std::min(lowest, p.y);
+            minZ = std::min(minZ, p.z);
+            maxAbsX = std::max(maxAbsX, std::abs(p.x));
+        }
+        EXPECT_GT(lowest, 0.9f);
+        EXPECT_GT(minZ, -7.5f);
+        EXPECT_LT(maxAbsX, 7.0f);
+    }
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(PlayerSteering, AFallOverAnEdgeComesBackToGroundNotToTheAirAboveTheVoid) {
+    SteeringSession s(data.Path());
+    s.Step(5);
+    // Past the back wall, over nothing: every spot of the fall has its centre above the floor level.
+    s.Body().SetPosition({0, 1, -9});
+    s.Body().SetVelocity({0, 0, -2});
+    for (int frame = 0; frame < 120 && s.Body().Position().z < -8; ++frame)
+        s.Step();
+    const engine::Vector3 p = s.Body().Position();
+    EXPECT_GT(p.z, -7.5f) << "back on the ground, not over the void";
+    EXPECT_GT(p.y, 0.5f);
+    s.Step(60);
+    EXPECT_GT(s.Body().Position().y, 0.5f) << "and it stays there";
+}
+
 } // namespace

@@ -48,6 +48,43 @@ TEST(Input, TapWithinOneFrameStillShowsDownThenUp) {
     EXPECT_FALSE(Input::PointerHeld());
 }
 
+TEST(Input, APressALayerTakesIsHiddenFromTheGameForItsWholeLength) {
+    Input::Reset();
+    // A layer over the game that owns the left half of the screen.
+    const Input::CaptureId id = Input::AddPressCapture([](Vector2 p) { return p.x < 100; });
+    struct Step {
+        void (*feed)(Vector2);
+        Vector2 at;
+        Frame game, ui;
+        bool captured;
+    };
+    const Step steps[] = {
+        {&Input::FeedPointerDown, {50, 50}, {false, false, false}, {true, true, false}, true},
+        {&Input::FeedPointerMove, {300, 50}, {false, false, false}, {false, true, false}, true},
+        {&Input::FeedPointerUp, {300, 50}, {false, false, false}, {false, false, true}, true},
+        {&Input::FeedPointerDown, {200, 50}, {true, true, false}, {true, true, false}, false},
+        {&Input::FeedPointerUp, {20, 50}, {false, false, true}, {false, false, true}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.at.x);
+        step.feed(step.at);
+        Input::BeginFrame();
+        const Frame game = Sample();
+        EXPECT_EQ(game.down, step.game.down);
+        EXPECT_EQ(game.held, step.game.held);
+        EXPECT_EQ(game.up, step.game.up);
+        EXPECT_EQ(Input::UiPointerDown(), step.ui.down);
+        EXPECT_EQ(Input::UiPointerHeld(), step.ui.held);
+        EXPECT_EQ(Input::UiPointerUp(), step.ui.up);
+        EXPECT_EQ(Input::PressCaptured(), step.captured);
+    }
+    Input::RemovePressCapture(id);
+    Input::FeedPointerDown({50, 50});
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::PointerDown()) << "a removed capture takes nothing";
+    Input::Reset();
+}
+
 class JoystickTest : public ::testing::Test {
 protected:
     void SetUp() override {
