@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "game/flow/GameComponents.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
 #include "library/serialization/GameEncryptionKeyInitializer.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Instantiate.h"
@@ -18,56 +20,20 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
 
-namespace {
-
-std::filesystem::path FindAssets(const AppOptions& options) {
-    if (!options.assetsDir.empty()) return options.assetsDir;
-    for (const char* candidate : {"assets", "../assets", "../../assets"})
-        if (std::filesystem::exists(std::filesystem::path(candidate) / "scenes")) return candidate;
-    return SR_SOURCE_ASSETS_DIR;
-}
-
-struct Tap {
-    int frame = 0;
-    engine::Vector2 position{0};
-    int hold = 1;
-};
-
-// "FRAME:X,Y[:HOLD]" -> Tap; false on a malformed text.
-bool ParseTap(const std::string& text, Tap& tap) {
-    char sep1 = 0, comma = 0;
-    std::istringstream in(text);
-    if (!(in >> tap.frame >> sep1 >> tap.position.x >> comma >> tap.position.y) || sep1 != ':' ||
-        comma != ',')
-        return false;
-    char sep2 = 0;
-    if (in >> sep2) {
-        if (sep2 != ':' || !(in >> tap.hold)) return false;
-    }
-    return tap.frame >= 0 && tap.hold >= 1;
-}
-
-} // namespace
-
 std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error) {
     RegisterAllComponentTypes();
     engine::Random::InitState(options.seed.value_or(
         static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
-    std::error_code ec;
-    std::filesystem::create_directories(options.dataDir, ec);
-    if (ec) {
-        error = "Cannot create the data folder " + options.dataDir.string() + ": " + ec.message();
-        return nullptr;
-    }
-    // The store opens before anything reads it; a damaged file is moved aside by Open() itself.
-    if (!engine::PlayerPrefs::Open(options.dataDir)) {
-        error = "Cannot open the preferences store in " + options.dataDir.string();
-        return nullptr;
-    }
+    // The store opens before anything reads it; a damaged file is moved aside by Open() itself. A
+    // folder that cannot be written (read-only, full) still lets the player play: the store keeps
+    // values in memory and has said so.
+    engine::PlayerPrefs::Open(options.dataDir);
     // The encryption key is handed over before the scene loads; without one only encrypted entries
     // are unavailable (the game's own entries are plain).
     TazuLabs::GameStateCheckpoint::GameEncryptionKeyInitializer::Initialize(options.dataDir);
-    engine::AssetDatabase::Main().SetRoot(FindAssets(options));
+    AppOptions resolved = options;
+    if (resolved.assetsDir.empty()) CheckPaths(resolved); // finds the assets folder
+    engine::AssetDatabase::Main().SetRoot(resolved.assetsDir);
     auto runtime = std::make_unique<GameRuntime>();
     engine::Scene::SetCurrent(&runtime->scene);
     try {
@@ -98,27 +64,62 @@ std::string WindowProblem() {
            "SDL_VIDEODRIVER=offscreen for an invisible window (screenshots), or use --headless";
 }
 
+void ScriptedPointer::BeforeFrame(int frame) const {
+    for (const PointerGesture& g : _gestures) {
+        const int moved = g.frame + g.moveFrames, lift = moved + g.holdFrames;
+        if (frame < g.frame || frame > lift) continue;
+        const engine::Vector2 from(g.fromX, g.fromY), to(g.toX, g.toY);
+        if (frame == g.frame) {
+            engine::Input::FeedPointerDown(from);
+        } else if (frame == lift) {
+            engine::Input::FeedPointerUp(to);
+        } else if (frame <= moved) {
+            const float t = static_cast<float>(frame - g.frame) / static_cast<float>(g.moveFrames);
+            engine::Input::FeedPointerMove(from + (to - from) * t);
+        }
+    }
+}
+
+OutcomeWatcher::OutcomeWatcher() {
+    GameManager* game = GameManager::Instance();
+    if (!game) return;
+    _hasGame = true;
+    if (const LevelManager* levels = LevelManager::Instance())
+        _outcome.level = levels->CurrentLevelIndex() + 1;
+    auto track = [this](const char* state) {
+        return [this, state](int index) {
+            _outcome.level = index + 1;
+            _outcome.state = state;
+        };
+    };
+    _connections.push_back(game->LevelStartEvent.Connect(track("running")));
+    _connections.push_back(game->LevelCompletedEvent.Connect(track("won")));
+    _connections.push_back(game->LevelFailEvent.Connect(track("lost")));
+}
+
+RunOutcome OutcomeWatcher::Outcome(int framesRun) const {
+    RunOutcome o = _outcome;
+    o.frames = framesRun;
+    if (const GameManager* game = GameManager::Instance()) o.kills = game->KilledEnemyCount();
+    return o;
+}
+
+std::string FormatOutcome(const RunOutcome& o, bool json) {
+    if (json)
+        return "{\"level\": " + std::to_string(o.level) + ", \"outcome\": \"" + o.state +
+               "\", \"frames\": " + std::to_string(o.frames) + ", \"kills\": " + std::to_string(o.kills) +
+               "}";
+    return "level " + std::to_string(o.level) + ": " + o.state + " after " + std::to_string(o.frames) +
+           " frames, " + std::to_string(o.kills) + (o.kills == 1 ? " kill" : " kills");
+}
+
 int RunHeadless(GameRuntime& runtime, const AppOptions& options) {
     engine::Time::UseManualRealtime(true);
     // Headless frames gather what would be drawn, like a windowed run, without drawing it.
     engine::RenderSystem::InstallNull(runtime.scene);
-    std::multimap<int, Tap> taps;
-    for (const auto& text : options.taps) {
-        Tap tap;
-        if (!ParseTap(text, tap)) {
-            engine::Log::Error("Bad --tap value '" + text + "': expected FRAME:X,Y[:HOLD_FRAMES]");
-            return 2;
-        }
-        taps.emplace(tap.frame, tap);
-    }
-    std::multimap<int, Tap> releases;
+    const ScriptedPointer pointer(options.gestures);
     for (int frame = 0; frame < options.frames; ++frame) {
-        for (auto [it, end] = taps.equal_range(frame); it != end; ++it) {
-            engine::Input::FeedPointerDown(it->second.position);
-            releases.emplace(frame + it->second.hold, it->second);
-        }
-        for (auto [it, end] = releases.equal_range(frame); it != end; ++it)
-            engine::Input::FeedPointerUp(it->second.position);
+        pointer.BeforeFrame(frame);
         runtime.loop.Step(options.frameTime);
     }
     return 0;

@@ -211,7 +211,7 @@ bool WriteScreenshot(RenderBackend& backend, const std::string& path) {
         Log::Error("Screenshot failed: cannot write " + path);
         return false;
     }
-    Log::Info("Screenshot written: " + path);
+    std::printf("Screenshot written: %s\n", path.c_str());
     return true;
 }
 
@@ -377,6 +377,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         last = frameStart;
         run.Events();
         if (!run.running) break;
+        if (options.beforeFrame) options.beforeFrame(frames);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -398,6 +399,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         if (frames > 1) timing.Add(delta * 1000.0f, workMs);
         if (run.running) Pace(frameStart, 1.0 / fps);
     }
+    if (options.framesRun) *options.framesRun = frames;
     if (!options.screenshotPath.empty() && frames < options.frames) {
         Log::Error("Screenshot not written: the window closed after " + std::to_string(frames) + " of " +
                    std::to_string(options.frames) + " frames");

@@ -5,6 +5,7 @@
 // Time::TargetFrameRate() (60 when unset), an optional screenshot, and a debug overlay (F1 or `).
 // Runs on the calling thread, which becomes the frame thread; returns when the window closes, Escape
 // is pressed or `frames` frames have run.
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -19,6 +20,9 @@ struct WindowOptions {
     std::string screenshotPath; // PNG of the window after `frames` frames (needs frames > 0)
     std::string title = "Shield Run";
     bool showOverlay = false; // debug overlay visible from the start
+    // Called before each frame with its 0-based number (scripted input feeds the pointer here).
+    std::function<void(int frame)> beforeFrame;
+    int* framesRun = nullptr; // receives the number of frames run, when set
 };
 
 // Exit codes of RunWindowed.

@@ -53,6 +53,7 @@
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
+#include "game/presentation/StoreNotice.h"
 #include "game/presentation/UIController.h"
 #include "game/presentation/VibrationManager.h"
 #include "game/presentation/ViewManager.h"
@@ -101,6 +102,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ScreenWrongActionFeedback>("ScreenWrongActionFeedback");
     ComponentRegistry::Register<ViewManager>("ViewManager");
     ComponentRegistry::Register<VibrationManager>("VibrationManager");
+    ComponentRegistry::Register<StoreNotice>("StoreNotice");
     ComponentRegistry::Register<WorldBounds>("WorldBounds");
     ComponentRegistry::Register<AiBoundsProvider>("AiBoundsProvider");
     ComponentRegistry::Register<CameraBounds>("CameraBounds");

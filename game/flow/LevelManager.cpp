@@ -22,6 +22,12 @@ void LevelManager::Awake() {
                            std::to_string(_currentLevelIndex) + "); playing from the first level");
         _currentLevelIndex = 0;
     }
+    if (_currentLevelIndex > MaxLevelIndex) {
+        engine::Log::Error("Saved \"" + std::string(CurrentLevelKey) + "\" is beyond the last level index (" +
+                           std::to_string(_currentLevelIndex) + "); playing level " +
+                           std::to_string(MaxLevelIndex + 1));
+        _currentLevelIndex = MaxLevelIndex;
+    }
     if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) {
         detector->LevelCompletedEvent.Subscribe(this, &LevelManager::OnLevelCompleted);
         detector->LevelProgressUpdateEvent.Subscribe(this, &LevelManager::OnLevelProgressUpdate);
@@ -63,16 +69,21 @@ void LevelManager::InitFinishLine(engine::Transform& levelRoot, const engine::Pr
     if (LevelCompleteDetector* detector = _levelCompleteDetector.Get()) detector->Init(finish->Position().z);
 }
 
+int LevelManager::NextIndex() const {
+    // The last index replays itself rather than wrapping to a negative one.
+    return _currentLevelIndex < MaxLevelIndex ? _currentLevelIndex + 1 : MaxLevelIndex;
+}
+
 void LevelManager::LoadNextLevel() {
-    ++_currentLevelIndex;
+    _currentLevelIndex = NextIndex();
     LoadLevel(_currentLevelIndex);
 }
 
 void LevelManager::OnLevelCompleted() {
-    engine::PlayerPrefs::SetInt(CurrentLevelKey, _currentLevelIndex + 1);
+    engine::PlayerPrefs::SetInt(CurrentLevelKey, NextIndex());
     // Written through at once: progress must survive the app being killed on the level-up panel.
     engine::PlayerPrefs::Save();
-    LevelUpEvent.Raise(_currentLevelIndex + 1);
+    LevelUpEvent.Raise(NextIndex());
 }
 
 void LevelManager::OnLevelProgressUpdate(float ratio) {

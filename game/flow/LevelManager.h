@@ -19,6 +19,8 @@ struct LevelData;
 class LevelManager : public Singleton<LevelManager> {
 public:
     static constexpr const char* CurrentLevelKey = "CurrentLevel";
+    // The highest level index: its number (index + 1) still fits an int.
+    static constexpr int MaxLevelIndex = 2147483646;
 
     engine::Event<> LevelLoadedEvent;              // a level instance has just been created
     engine::Event<int> LevelUpEvent;               // the level was won; index of the next level
@@ -49,6 +51,8 @@ protected:
 private:
     // Tells the completion detector where this level's finish line lies.
     void InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab);
+    // The index after the current one, held at MaxLevelIndex.
+    int NextIndex() const;
 
     engine::Handle<LevelLoader> _levelLoader;
     engine::Handle<LevelDataProvider> _levelDataProvider;

@@ -85,6 +85,11 @@ void Error(std::string_view text) {
 void SetConsoleEnabled(bool enabled) {
     Get().console->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
+void SetConsoleMinimum(LogLevel minimum) {
+    Get().console->set_level(minimum == LogLevel::Error     ? spdlog::level::err
+                             : minimum == LogLevel::Warning ? spdlog::level::warn
+                                                            : spdlog::level::trace);
+}
 } // namespace Log
 
 LogCapture::LogCapture() : _impl(std::make_shared<Impl>()) {

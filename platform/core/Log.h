@@ -16,6 +16,8 @@ void Warning(std::string_view text);
 void Error(std::string_view text);
 // Silences or restores console output (captures still record). Used by benchmarks and bots.
 void SetConsoleEnabled(bool enabled);
+// Lines below `minimum` are not printed (captures still record them). The default prints every line.
+void SetConsoleMinimum(LogLevel minimum);
 } // namespace Log
 
 struct LogRecord {

@@ -1,5 +1,7 @@
 #include "platform/core/Time.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <chrono>
 
@@ -15,6 +17,8 @@ double Time::RealtimeSinceStartup() {
 }
 
 void Time::BeginFrame(float unscaledDelta) {
+    // A frame time that is not a number would poison every clock for good: it counts as no time.
+    if (!std::isfinite(unscaledDelta)) unscaledDelta = 0.0f;
     unscaledDelta = std::clamp(unscaledDelta, 0.0f, MaximumDeltaTime);
     s.unscaledDeltaTime = unscaledDelta;
     s.deltaTime = unscaledDelta * s.timeScale;

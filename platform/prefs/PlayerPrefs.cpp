@@ -150,6 +150,7 @@ struct Store {
     std::set<std::string, std::less<>> dirty; // keys changed (set or deleted) since the last Save
     bool clearAll = false;                    // DeleteAll since the last Save
     bool warnedMemoryOnly = false;
+    bool startedFresh = false; // the last Open() replaced a damaged or emptied store
     bool shuttingDown = false;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
@@ -359,9 +360,11 @@ struct Store {
             Log::Warning("PlayerPrefs: " + std::to_string(entries.size()) +
                          " entries set before the store was opened are dropped");
         ResetMemory();
+        startedFresh = false;
         std::error_code ec;
         fs::create_directories(folder, ec);
         file = folder / PlayerPrefs::FileName;
+        ReportEmptiedFile();
         if (ec) return Unusable("the data folder " + Quote(folder) + " cannot be created: " + ec.message());
         if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
             return Unusable(Quote(file) + " is not a file");
@@ -377,11 +380,24 @@ struct Store {
             Report("PlayerPrefs: the store file " + Quote(file) + " is not a valid preferences database (" +
                    r.reason + "); it was moved to " + Quote(*moved) +
                    " and the game starts with an empty store");
+            startedFresh = true;
             r = TryOpen();
         }
         if (r.outcome != OpenOutcome::Ok) return Unusable("the store file " + Quote(file) + " " + r.reason);
         warnedMemoryOnly = false;
         return true;
+    }
+
+    // A store file cut to 0 bytes (with no write-ahead log to recover from) has lost everything it
+    // held; SQLite would quietly take it for a new database.
+    void ReportEmptiedFile() {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != 0 || ec) return;
+        const fs::path wal = file.string() + "-wal";
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) return;
+        Report("PlayerPrefs: the store file " + Quote(file) +
+               " is empty (0 bytes): what it held is lost and the game starts with an empty store");
+        startedFresh = true;
     }
 
     bool Unusable(const std::string& why) {
@@ -546,6 +562,12 @@ void PlayerPrefs::Close() {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     s.CloseLocked();
+}
+
+bool PlayerPrefs::StartedFresh() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    return s.startedFresh;
 }
 
 bool PlayerPrefs::IsOpen() {

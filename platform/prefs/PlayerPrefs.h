@@ -54,6 +54,9 @@ public:
     // Writes what is pending and closes the file. Safe to call when nothing is open.
     static void Close();
     static bool IsOpen();
+    // True when the last Open() found a damaged store (moved aside) or one emptied to 0 bytes, and
+    // started with an empty one: saved progress was lost, and the player should be told.
+    static bool StartedFresh();
     // Path of the open database file, empty when none is open.
     static std::filesystem::path StorePath();
 

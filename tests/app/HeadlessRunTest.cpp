@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "game/presentation/StoreNotice.h"
 
 namespace {
 
@@ -35,6 +36,75 @@ TEST(HeadlessRun, SampleScenePlaysAndBadSceneIsReported) {
     options.scene = "scenes/does-not-exist.json";
     EXPECT_FALSE(StartGame(options, error));
     EXPECT_NE(error.find("does-not-exist.json"), std::string::npos) << error;
+    std::filesystem::remove_all(options.dataDir);
+}
+
+AppOptions GameOptions(const char* folder) {
+    AppOptions options;
+    options.headless = true;
+    const char* assets = std::getenv("SR_ASSETS_DIR");
+    options.assetsDir = assets ? assets : "assets";
+    options.dataDir = FreshFolder(folder);
+    options.seed = 1;
+    return options;
+}
+
+// A scripted finger plays the first level: a tap only starts it (the joystick centres on the press
+// point), a drag upward steers to the finish between the walls. The outcome line says what became of
+// each run.
+TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
+    struct Case {
+        const char* script;
+        int frames;
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"", 20, "level 1: waiting after 20 frames, 0 kills",
+         R"({"level": 1, "outcome": "waiting", "frames": 20, "kills": 0})"},
+        {"tap 40:270,300:400", 400, "level 1: running after 400 frames, 0 kills", nullptr},
+        {"drag 40:270,300:270,400:10:600", 500, "level 1: won after 500 frames, 0 kills",
+         R"({"level": 1, "outcome": "won", "frames": 500, "kills": 0})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        AppOptions options = GameOptions("shieldrun-scripted-");
+        options.frames = c.frames;
+        const std::string script = c.script;
+        PointerGesture g;
+        if (script.rfind("tap ", 0) == 0) {
+            ASSERT_TRUE(ParseTap(script.substr(4), g));
+        } else if (script.rfind("drag ", 0) == 0) {
+            ASSERT_TRUE(ParseDrag(script.substr(5), g));
+        }
+        if (!script.empty()) options.gestures.push_back(g);
+        std::string error;
+        auto runtime = StartGame(options, error);
+        ASSERT_TRUE(runtime) << error;
+        const OutcomeWatcher watcher;
+        EXPECT_EQ(RunHeadless(*runtime, options), 0);
+        const RunOutcome outcome = watcher.Outcome(options.frames);
+        EXPECT_EQ(FormatOutcome(outcome, false), c.text);
+        if (c.json) {
+            EXPECT_EQ(FormatOutcome(outcome, true), c.json);
+        }
+        StopGame(*runtime);
+        runtime.reset();
+        std::filesystem::remove_all(options.dataDir);
+    }
+}
+
+// A data folder where nothing can be saved still lets the player play.
+TEST(HeadlessRun, AnUnusableStoreRunsTheGameSavingNothing) {
+    AppOptions options = GameOptions("shieldrun-unusable-");
+    options.frames = 60;
+    std::filesystem::create_directories(options.dataDir / "prefs.sqlite"); // a folder where the file goes
+    std::string error;
+    auto runtime = StartGame(options, error);
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_EQ(RunHeadless(*runtime, options), 0);
+    EXPECT_EQ(StoreNotice::TextForStore(), StoreNotice::NotSavingText) << "and the player is told";
+    StopGame(*runtime);
+    runtime.reset();
     std::filesystem::remove_all(options.dataDir);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/Options.h"
 
 namespace {
@@ -37,12 +40,94 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--width", "5"}, "--width"},
         {{"--bogus"}, "--bogus"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot"},
+        {{"--frame-time", "nan"}, "--frame-time"},
+        {{"--frame-time", "inf"}, "--frame-time"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "99999999999"}, "--frames"},
+        {{"--screenshot", "a.png"}, "--screenshot"},
+        {{"--screenshot", "a.png", "--frames", "0"}, "--screenshot"},
+        {{"--data-dir", ""}, "--data-dir"},
+        {{"--scene", ""}, "--scene"},
+        {{"--tap", "40:270,400:30x"}, "--tap"},
+        {{"--tap", "40:270,400:0"}, "--tap"},
+        {{"--tap", "40:270"}, "--tap"},
+        {{"--tap", "-1:270,400"}, "--tap"},
+        {{"--tap", "40:2700,400"}, "--tap"},
+        {{"--tap", "40:nan,400"}, "--tap"},
+        {{"--drag", "40:270,300:270,400"}, "--drag"},
+        {{"--drag", "40:270,300:270,400:0"}, "--drag"},
+        {{"--drag", "40:270,300:270,400:10:5:1"}, "--drag"},
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.args);
         EXPECT_FALSE(r.options) << c.mentions;
         EXPECT_EQ(r.exitCode, 2) << c.mentions;
         EXPECT_NE(r.message.find(c.mentions), std::string::npos) << r.message;
+        // One short line a player can read: no 309-digit limits.
+        EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+        EXPECT_LT(r.message.size(), 200u) << r.message;
+    }
+    // The accepted range is named.
+    EXPECT_NE(Parse({"--frames", "-1"}).message.find("from 0 to 2147483647"), std::string::npos);
+    EXPECT_NE(Parse({"--frame-time", "nan"}).message.find("from 0.0001 to 0.333"), std::string::npos);
+}
+
+TEST(Options, TapsAndDragsBecomeGestures) {
+    const auto r = Parse({"--tap", "40:270,400", "--tap", "50:10.5,20:30", "--drag", "60:270,300:270,480:20",
+                          "--drag", "90:1,2:3,4:5:6"});
+    ASSERT_TRUE(r.options) << r.message;
+    const auto& g = r.options->gestures;
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_EQ(g[0].frame, 40);
+    EXPECT_EQ(g[0].holdFrames, 1);
+    EXPECT_EQ(g[0].moveFrames, 0);
+    EXPECT_FLOAT_EQ(g[0].toY, 400);
+    EXPECT_FLOAT_EQ(g[1].fromX, 10.5f);
+    EXPECT_EQ(g[1].holdFrames, 30);
+    EXPECT_FLOAT_EQ(g[2].toY, 480);
+    EXPECT_EQ(g[2].moveFrames, 20);
+    EXPECT_EQ(g[2].holdFrames, 1);
+    EXPECT_EQ(g[3].holdFrames, 6);
+}
+
+class OptionPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("shieldrun-paths-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "assets" / "scenes");
+        std::ofstream(root / "assets" / "scenes" / "game.json") << "{}";
+        std::ofstream(root / "a-file") << "x";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string Check(std::vector<const char*> args) {
+        auto r = Parse(std::move(args));
+        EXPECT_TRUE(r.options) << r.message;
+        return r.options ? CheckPaths(*r.options) : "";
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(OptionPaths, FilesAndFoldersThatCannotServeNameTheirOption) {
+    const std::string assets = (root / "assets").string(), file = (root / "a-file").string();
+    const std::string under = (root / "a-file" / "saves").string(),
+                      fresh = (root / "saves" / "deep").string();
+    const std::string rootText = root.string();
+    EXPECT_EQ(Check({"--assets", assets.c_str(), "--data-dir", fresh.c_str()}), "");
+    EXPECT_TRUE(std::filesystem::is_directory(fresh)) << "the data folder is created";
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--assets", assets.c_str(), "--scene", "missing.json"}, "--scene"},
+        {{"--assets", rootText.c_str()}, "--assets"},
+        {{"--assets", file.c_str()}, "--assets"},
+        {{"--assets", assets.c_str(), "--data-dir", file.c_str()}, "--data-dir"},
+        {{"--assets", assets.c_str(), "--data-dir", under.c_str()}, "--data-dir"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = Check(c.args);
+        EXPECT_EQ(message.rfind(c.mentions, 0), 0u) << message;
     }
 }
 

@@ -18,7 +18,11 @@ struct HeadlessRun {
         options.assetsDir = AssetsFolder();
         options.dataDir = data;
         options.seed = 3;
-        options.taps = std::move(taps);
+        for (const std::string& text : taps) {
+            PointerGesture tap;
+            EXPECT_TRUE(ParseTap(text, tap)) << text;
+            options.gestures.push_back(tap);
+        }
         std::string error;
         runtime = StartGame(options, error);
         EXPECT_TRUE(runtime) << error;

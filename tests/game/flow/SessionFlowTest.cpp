@@ -260,4 +260,28 @@ TEST_F(SessionFlow, ANegativeSavedIndexIsReportedAndPlaysTheFirstLevel) {
     EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", 0), -4); // nothing stored is lost
 }
 
+// The largest saved index a store can hold: its number is shown, and a win never saves a negative one.
+TEST_F(SessionFlow, TheLargestSavedIndexNeverOverflows) {
+    ASSERT_TRUE(engine::PlayerPrefs::Open(data.Path()));
+    engine::PlayerPrefs::SetInt("CurrentLevel", 2147483647);
+    engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    engine::PlayerPrefs::Close();
+    engine::LogCapture capture;
+    GameSession s(data.Path());
+    s.Step();
+    EXPECT_TRUE(
+        capture.HasFragment(engine::LogLevel::Error, "\"CurrentLevel\" is beyond the last level index"));
+    EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 2147483647");
+    s.StartByTouch();
+    s.MovePlayerToZ(s.Detector().FinishZ() + 5);
+    s.Step();
+    ASSERT_TRUE(s.IsActive("UI/Level Up"));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel", -1), 2147483646);
+    s.Tap("UI/Level Up/Next Button");
+    EXPECT_EQ(s.Levels().CurrentLevelIndex(), 2147483646);
+    EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 2147483647");
+    EXPECT_TRUE(s.Game().IsGameStarted());
+}
+
 } // namespace

@@ -2,10 +2,14 @@
 // red border, on the real game scene where it has them and on small fixtures where it does not.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "game/presentation/InGameLinearAbstractProgressBar.h"
 #include "game/presentation/InGameRadialAbstractProgressBar.h"
 #include "game/presentation/LevelProgressController.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
+#include "game/presentation/StoreNotice.h"
 #include "game/presentation/VibrationManager.h"
 #include "game/presentation/ViewManager.h"
 #include "game/support/GameSession.h"
@@ -268,6 +272,34 @@ TEST_F(Bars, LevelProgressSlidesOverHalfASecondReusingItsTween) {
     EXPECT_FLOAT_EQ(slider.Value(), 0.2f);
     progress.Reset();
     EXPECT_FLOAT_EQ(progress.GetProgress(), 0);
+}
+
+// A store that had to be replaced says so on screen for a few seconds, besides the terminal.
+TEST(StoreNoticeOnScreen, LostProgressIsShownThenGoes) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> storeBytes; // none: no store file yet
+        bool shown;
+    } cases[] = {
+        {"first launch", std::nullopt, false},
+        {"random bytes", std::string(4096, 'x'), true},
+        {"emptied to 0 bytes", std::string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder data("notice");
+        if (c.storeBytes)
+            std::ofstream(data.Path() / engine::PlayerPrefs::FileName, std::ios::binary) << *c.storeBytes;
+        engine::LogCapture log;
+        GameSession s(data.Path());
+        s.Step();
+        EXPECT_EQ(s.IsActive("UI/Notice"), c.shown);
+        EXPECT_EQ(log.Count(engine::LogLevel::Error) > 0, c.shown) << "the terminal says it too";
+        if (!c.shown) continue;
+        EXPECT_EQ(s.TextAt("UI/Notice/Text"), StoreNotice::ProgressLostText);
+        s.Step(6 * 60);
+        EXPECT_FALSE(s.IsActive("UI/Notice"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/app/FrameLoop.h"
 #include "platform/core/Time.h"
 
@@ -31,6 +33,21 @@ TEST(FrameLoop, FixedStepsFollowScaledTimeAndLongFramesAreClamped) {
     EXPECT_EQ(loop.FixedStepsLastFrame(), 0);
     EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.0f);
     EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 0.02f);
+    Time::Reset();
+}
+
+TEST(FrameLoop, AFrameTimeThatIsNotANumberCountsAsNoTimeAndTheClocksGoOn) {
+    Time::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
+    loop.Run(10, 0.02f);
+    const float before = Time::Now();
+    loop.Step(std::numeric_limits<float>::quiet_NaN());
+    loop.Step(std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(Time::Now(), before);
+    loop.Run(10, 0.02f);
+    EXPECT_NEAR(Time::Now(), before + 0.2f, 1e-4f);
+    EXPECT_EQ(loop.FixedStepsLastFrame(), 1);
     Time::Reset();
 }
 
