@@ -13,6 +13,7 @@
 #include "platform/ui/Register.h"
 
 #include "game/enemies/EnemyComponents.h"
+#include "game/enemies/SensesComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GirlAnimationController.h"
 #include "game/flow/GirlController.h"
@@ -115,6 +116,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<CameraShakeProvider>("CameraShakeProvider");
     ComponentRegistry::Register<RendererHighlighter>("RendererHighlighter");
     ComponentRegistry::Register<RadarManager>("RadarManager");
+    // enemies
+    RegisterEnemySensesComponents();
 }
 
 void RegisterAllComponentTypes() {

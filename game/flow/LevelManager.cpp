@@ -11,6 +11,7 @@
 #include "game/flow/Providers.h"
 #include "game/player/Player.h"
 #include "platform/core/Log.h"
+#include "platform/navigation/NavMesh.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/GameObject.h"
 
@@ -52,10 +53,21 @@ void LevelManager::LoadLevel(int levelIndex) {
     engine::Transform* root = loader->LoadLevel(prefab);
     _levelInstance = root ? engine::Handle<engine::GameObject>(&root->gameObject()) : nullptr;
     if (root) InitFinishLine(*root, *prefab);
+    BakeNavigationMesh(root != nullptr);
     if (GameConfig* config = GameConfigProvider::Config()) config->SetCurrentLevel(_currentLevelIndex + 1);
     LevelLoadedEvent.Raise();
     if (Player* player = _player.Get())
         if (GroupResetter* resetter = player->GetGroupResetter()) resetter->Reset();
+}
+
+void LevelManager::BakeNavigationMesh(bool hasLevel) {
+    // The old level is still in the scene until the end of this frame; the bake leaves out objects
+    // being destroyed, so the mesh holds the new level's colliders only.
+    engine::NavMesh& mesh = scene().Service<engine::NavMesh>();
+    if (hasLevel)
+        mesh.Bake();
+    else
+        mesh.Release();
 }
 
 void LevelManager::InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab) {

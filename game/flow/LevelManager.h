@@ -53,6 +53,8 @@ private:
     void InitFinishLine(engine::Transform& levelRoot, const engine::Prefab& levelPrefab);
     // The index after the current one, held at MaxLevelIndex.
     int NextIndex() const;
+    // A navigation mesh of the level just created (none without a level).
+    void BakeNavigationMesh(bool hasLevel);
 
     engine::Handle<LevelLoader> _levelLoader;
     engine::Handle<LevelDataProvider> _levelDataProvider;

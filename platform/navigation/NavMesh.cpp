@@ -292,7 +292,7 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     _impl->crowd = std::move(crowd);
     _impl->polygons = pmesh->npolys;
     for (NavMeshAgent* a : _impl->agents)
-        _impl->Place(*a, a->transform().Position());
+        _impl->Place(*a, a->FootPosition());
     return true;
 }
 
@@ -333,7 +333,7 @@ NavMeshHit NavMesh::SamplePosition(const Vector3& point, float maxDistance, int 
 
 void NavMesh::Impl::Register(NavMeshAgent& a) {
     if (std::find(agents.begin(), agents.end(), &a) == agents.end()) agents.push_back(&a);
-    if (crowd) Place(a, a.transform().Position());
+    if (crowd) Place(a, a.FootPosition());
 }
 
 void NavMesh::Impl::Unregister(NavMeshAgent& a) {

@@ -23,7 +23,7 @@ void NavMesh::Impl::Drive(NavMeshAgent& a, float dt) {
     Transform& t = a.transform();
     const Vector3 position = V(ag->npos);
     const Vector3 velocity = V(ag->vel);
-    t.SetPosition(position);
+    t.SetPosition(position + Vector3(0, a._baseOffset, 0));
     a._lastWritten = position;
     const Vector3 flat(velocity.x, 0, velocity.z);
     if (SqrMagnitude(flat) > 0.01f) {
@@ -65,7 +65,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     };
     if (!_mesh || !_mesh->IsBaked()) return refuse("no navigation mesh is baked");
     NavMesh::Impl& w = _mesh->Internal();
-    const Vector3 here = transform().Position();
+    const Vector3 here = FootPosition();
     if (_crowdIndex < 0 || (!_isStopped && Distance(here, _lastWritten) > kResumeTolerance) || !IsOnNavMesh())
         w.Place(*this, here);
     if (!IsOnNavMesh()) return refuse("the agent is not on the navigation mesh");
@@ -96,7 +96,7 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
         w.crowd->requestMoveVelocity(_crowdIndex, zero);
         return;
     }
-    const Vector3 here = transform().Position();
+    const Vector3 here = FootPosition();
     if (Distance(here, _lastWritten) > kResumeTolerance) {
         w.Place(*this, here); // re-requests the destination
     } else if (_hasPath && !_arrived) {
@@ -137,7 +137,7 @@ bool NavMeshAgent::Warp(const Vector3& position) {
     if (!w.Nearest(position, Vector3(2, 4, 2), 0xffff, ref, nearest)) return false;
     _hasPath = false;
     _arrived = false;
-    transform().SetPosition(nearest);
+    transform().SetPosition(nearest + Vector3(0, _baseOffset, 0));
     w.Place(*this, nearest);
     return IsOnNavMesh();
 }
@@ -170,6 +170,10 @@ void NavMeshAgent::SetHeight(float height) {
     ParametersChanged();
 }
 
+Vector3 NavMeshAgent::FootPosition() const {
+    return transform().Position() - Vector3(0, _baseOffset, 0);
+}
+
 void NavMeshAgent::VisitFields(FieldVisitor& v) {
     v.Field("speed", _speed);
     v.Field("acceleration", _acceleration);
@@ -178,6 +182,7 @@ void NavMeshAgent::VisitFields(FieldVisitor& v) {
     v.Field("radius", _radius);
     v.Field("height", _height);
     v.Field("avoidancePriority", _avoidancePriority);
+    v.Field("baseOffset", _baseOffset);
     _avoidancePriority = std::clamp(_avoidancePriority, 0, MaxAvoidancePriority);
 }
 

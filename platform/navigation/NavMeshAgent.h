@@ -45,6 +45,13 @@ public:
     float Height() const { return _height; }
     void SetHeight(float height);
 
+    // Height of the object's origin above the mesh surface it stands on (a body whose origin is its
+    // centre stands half its height above the floor), world units.
+    float BaseOffset() const { return _baseOffset; }
+    void SetBaseOffset(float offset) { _baseOffset = offset; }
+    // Where the agent stands on the mesh: the object's position less the base offset.
+    Vector3 FootPosition() const;
+
     // Path length still to go to the destination (0 without a path).
     float RemainingDistance() const;
     // Current velocity, units/s (zero when not moving).
@@ -69,13 +76,14 @@ private:
     float _radius = 0.5f;
     float _height = 2.0f;
     int _avoidancePriority = 50;
+    float _baseOffset = 0;
     bool _isStopped = false;
     Vector3 _destination{0};
     bool _hasPath = false;
     bool _arrived = false;
     bool _warnedOffMesh = false;
     int _crowdIndex = -1;
-    Vector3 _lastWritten{0}; // where the agent last put its object
+    Vector3 _lastWritten{0}; // where the agent last stood (foot position)
     NavMesh* _mesh = nullptr;
 };
 

@@ -132,6 +132,29 @@ TEST_F(NavMeshTest, AgentCarriesItsBodyAndLeavesItAloneWhenStopped) {
     EXPECT_NEAR(agent.transform().Position().z, -2, 0.5f);
 }
 
+TEST_F(NavMeshTest, BaseOffsetKeepsTheObjectThatHighAboveTheMeshItWalks) {
+    // A body whose origin is its centre, 1 above the floor: the agent stands at its feet.
+    ASSERT_TRUE(Mesh().Bake());
+    GameObject& go = scene.CreateObject("agent");
+    go.transform().SetPosition(Vector3(-5, 1, -10));
+    NavMeshAgent& agent = go.AddComponent<NavMeshAgent>();
+    agent.SetBaseOffset(1);
+    EXPECT_NEAR(agent.FootPosition().y, 0, 1e-5f);
+    ASSERT_TRUE(agent.SetDestination(Vector3(-5, 0, -4)));
+    FrameLoop loop(scene);
+    float lowest = 10, highest = -10;
+    for (int frame = 0; frame < 120; ++frame) {
+        loop.Step(1.0f / 60);
+        lowest = std::min(lowest, go.transform().Position().y);
+        highest = std::max(highest, go.transform().Position().y);
+    }
+    EXPECT_GT(go.transform().Position().z, -6); // it walked
+    EXPECT_GT(lowest, 0.95f);                   // never dragged down to the mesh
+    EXPECT_LT(highest, 1.25f);                  // the mesh lies within a voxel of the floor
+    ASSERT_TRUE(agent.Warp(Vector3(3, 0, -8)));
+    EXPECT_NEAR(go.transform().Position().y, agent.FootPosition().y + 1, 1e-5f);
+}
+
 TEST_F(NavMeshTest, ReleasedMeshRefusesDestinationsAndSamples) {
     ASSERT_TRUE(Mesh().Bake());
     NavMeshAgent& agent = Agent(Vector3(-5, 0, -10));
