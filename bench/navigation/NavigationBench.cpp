@@ -1,5 +1,5 @@
-// Navigation: the bake of a 60 x 200 level with 20 obstacles, and one crowd update of 128 agents
-// per 60 Hz step on one core.
+// Navigation: the bake of a 60 x 200 level with 20 and 40 obstacles (goal at level load: <= 50 ms for
+// 40), and one crowd update of 128 agents per 60 Hz step on one core.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,13 +14,13 @@ using namespace engine;
 
 namespace {
 
-void BuildLevel(Scene& scene) {
+void BuildLevel(Scene& scene, int obstacles = 20) {
     Log::SetConsoleEnabled(false);
     Random::InitState(5);
     GameObject& ground = scene.CreateObject("ground");
     ground.transform().SetPosition(Vector3(0, -0.5f, 0));
     ground.AddComponent<BoxCollider>().SetSize(Vector3(60, 1, 200));
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < obstacles; ++i) {
         GameObject& box = scene.CreateObject("obstacle");
         box.transform().SetPosition(
             Vector3(Random::Range(-25.0f, 25.0f), 1.5f, Random::Range(-90.0f, 90.0f)));
@@ -32,14 +32,14 @@ void BuildLevel(Scene& scene) {
 
 void BM_Bake(benchmark::State& state) {
     Scene scene;
-    BuildLevel(scene);
+    BuildLevel(scene, static_cast<int>(state.range(0)));
     NavMesh& mesh = scene.Service<NavMesh>();
     for (auto _ : state) {
         if (!mesh.Bake()) state.SkipWithError("bake failed");
     }
     state.counters["polygons"] = mesh.PolygonCount();
 }
-BENCHMARK(BM_Bake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bake)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 Vector3 RandomPoint(NavMesh& mesh) {
     for (;;) {

@@ -193,7 +193,8 @@ void EnemyChasingController::SubscribeArrivalOnce() {
 }
 
 void EnemyChasingController::UnsubscribeArrival() {
-    if (NavigationController* navigation = Navigation())
+    NavigationControllerBehaviour* behaviour = _navigationBehaviour.Get();
+    if (NavigationController* navigation = behaviour ? behaviour->ExistingNavigationController() : nullptr)
         navigation->DestinationReachedEvent.Unsubscribe(this, &EnemyChasingController::OnDestinationReached);
 }
 

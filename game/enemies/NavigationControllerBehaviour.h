@@ -18,6 +18,8 @@ public:
     // The controller, created now (Init) when it does not exist yet. Valid while this component lives.
     NavigationController& GetNavigationController();
     void Init();
+    // The controller if it has been created (never creates one: for clean-up).
+    NavigationController* ExistingNavigationController() const { return _navigationController.get(); }
 
     void Update() override;
     void OnDestroy() override;
