@@ -204,11 +204,11 @@ void EnemyChasingController::KillTurns() {
 
 void EnemyChasingController::VisitFields(engine::FieldVisitor& v) {
     v.Field("_visionController", _visionController);
-    v.Field("_stoppingDistance", _stoppingDistance);
-    v.Field("_patrollingDuration", _patrollingDuration);
-    v.Field("_chasingPlayerSpeed", _chasingPlayerSpeed);
-    v.Field("_movingToAttentionPointSpeed", _movingToAttentionPointSpeed);
-    v.Field("_patrolRadius", _patrolRadius);
+    v.Field("_stoppingDistance", _stoppingDistance, engine::NonNegative);
+    v.Field("_patrollingDuration", _patrollingDuration, engine::NonNegative);
+    v.Field("_chasingPlayerSpeed", _chasingPlayerSpeed, engine::NonNegative);
+    v.Field("_movingToAttentionPointSpeed", _movingToAttentionPointSpeed, engine::NonNegative);
+    v.Field("_patrolRadius", _patrolRadius, engine::Positive);
     v.Field("_isNavmeshDebugging", _isNavmeshDebugging);
     v.Field("_debugTarget", _debugTarget);
 }

@@ -61,8 +61,8 @@ void EnemyVisionController::Update() {
 
 void EnemyVisionController::VisitFields(engine::FieldVisitor& v) {
     v.Field("_eyeSightView", _eyeSightView);
-    v.Field("_visionAngle", _visionAngle);
-    v.Field("_visionRadius", _visionRadius);
+    v.Field("_visionAngle", _visionAngle, engine::Between(0, 360));
+    v.Field("_visionRadius", _visionRadius, engine::NonNegative);
     v.Field("_layerMask", _layerMask);
     v.Field("_drawArcCizmos", _drawArcCizmos);
 }

@@ -78,11 +78,11 @@ void EyeSight::VisitFields(engine::FieldVisitor& v) {
     v.Field("_fieldOfView", _fieldOfView);
     v.Field("_meshFilter", _meshFilter);
     v.Field("_meshRenderer", _meshRenderer);
-    v.Field("_angle", _angle);
-    v.Field("_radius", _radius);
+    v.Field("_angle", _angle, engine::Between(5, 180));
+    v.Field("_radius", _radius, engine::Between(1, 15));
     v.Field("_useFixedStep", _useFixedStep);
-    v.Field("_rayCount", _rayCount);
-    v.Field("_fixedStep", _fixedStep);
+    v.Field("_rayCount", _rayCount, engine::Between(1, 50));
+    v.Field("_fixedStep", _fixedStep, engine::Between(1, 50));
     v.Field("_layerMask", _layerMask);
     v.Field("_generateOnStart", _generateOnStart);
 }

@@ -153,11 +153,11 @@ void FieldOfView::BuildMesh() {
 }
 
 void FieldOfView::VisitFields(engine::FieldVisitor& v) {
-    v.Field("viewRadius", viewRadius);
-    v.Field("viewAngle", viewAngle);
+    v.Field("viewRadius", viewRadius, engine::NonNegative);
+    v.Field("viewAngle", viewAngle, engine::Between(0, 360));
     v.Field("obstacleMask", obstacleMask);
-    v.Field("meshResolution", meshResolution);
-    v.Field("edgeResolveIterations", edgeResolveIterations);
-    v.Field("edgeDstThreshold", edgeDstThreshold);
+    v.Field("meshResolution", meshResolution, engine::NonNegative);
+    v.Field("edgeResolveIterations", edgeResolveIterations, engine::Between(0, 30));
+    v.Field("edgeDstThreshold", edgeDstThreshold, engine::NonNegative);
     v.Field("viewMeshFilter", viewMeshFilter);
 }

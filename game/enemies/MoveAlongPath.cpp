@@ -137,10 +137,10 @@ engine::Tween MoveAlongPath::MoveTween(const Vector3& from, const Vector3& to, c
 void MoveAlongPath::VisitFields(engine::FieldVisitor& v) {
     v.Field("_cornerDelay", _cornerDelay);
     v.Field("_playOnAwake", _playOnAwake);
-    v.Field("_moveSpeed", _moveSpeed);
+    v.Field("_moveSpeed", _moveSpeed, engine::Positive);
     v.Field("_loop", _loop);
     v.Field("_clockwiseOppositeTurn", _clockwiseOppositeTurn);
     v.Field("_editNodes", _editNodes);
     v.Field("_nodeRelativeRelativePositions", _nodeRelativeRelativePositions);
-    v.Field("_rotationDuration", _rotationDuration);
+    v.Field("_rotationDuration", _rotationDuration, engine::NonNegative);
 }

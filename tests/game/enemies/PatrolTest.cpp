@@ -7,6 +7,7 @@
 
 #include "EnemyWorld.h"
 #include "game/enemies/MoveAlongPath.h"
+#include "game/support/SetField.h"
 #include "platform/core/Log.h"
 
 using namespace enemy_test;
@@ -120,9 +121,22 @@ TEST(PathPatrol, ARigidBodyIsMovedThroughPhysicsAndReachesEachWaypoint) {
 }
 
 TEST(PathPatrol, ASpeedOfZeroIsRefusedWithOneError) {
+    // In a file the loader refuses it, naming the field.
+    try {
+        EnemyWorld refused(Walker("[0, 1, 0]", 0, {.speed = 0}));
+        ADD_FAILURE() << "a speed of 0 was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("_moveSpeed"), std::string::npos) << e.what();
+    }
+    // Set by code, the walk refuses to start, saying so once.
     engine::LogCapture log;
-    EnemyWorld world(Walker("[0, 1, 0]", 0, {.speed = 0}));
+    EnemyWorld world(Walker("[0, 1, 0]", 0, {.playOnAwake = false}));
     MoveAlongPath& path = world.Get<MoveAlongPath>("Walker");
+    spine_test::FieldSetter speed;
+    speed.name = "_moveSpeed";
+    speed.number = [](float& v) { v = 0; };
+    path.VisitFields(speed);
+    path.Play();
     world.Step(30);
     path.Play();
     world.Step(30);
