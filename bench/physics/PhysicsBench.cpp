@@ -1,5 +1,7 @@
 // Batched sight rays on a level-like scene (60 x 200 ground mesh, 40 walls, 20 capsule bodies):
-// rays per second of the serial cast and of the batched cast at 1, 2, 4, 8 and 14 job threads.
+// rays per second of the serial cast and of the batched cast at 1, 2, 4, 8 and 14 job threads, traced
+// by Embree (the default) and by the Bullet ray test side by side on the same 20,000 rays; what the
+// traced scene costs at level load and after a step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -90,8 +92,10 @@ void BM_SerialRaycast(benchmark::State& state) {
 }
 BENCHMARK(BM_SerialRaycast)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BatchedRaycast(benchmark::State& state) {
+void BM_BatchedRaycast(benchmark::State& state, BatchRayTracer tracer) {
     Level& level = TheLevel();
+    level.World().SetBatchRayTracer(tracer);
+    if (level.World().GetBatchRayTracer() != tracer) state.SkipWithError("tracer not in this build");
     const int threads = static_cast<int>(state.range(0));
     JobThreadLimit limit(threads);
     std::vector<RaycastHit> results(level.rays.size());
@@ -102,19 +106,21 @@ void BM_BatchedRaycast(benchmark::State& state) {
     const double rays = static_cast<double>(state.iterations()) * level.rays.size();
     state.SetItemsProcessed(static_cast<int64_t>(rays));
     state.counters["rays_per_s_per_thread"] = benchmark::Counter(rays / threads, benchmark::Counter::kIsRate);
+    level.World().SetBatchRayTracer(BatchRayTracer::Embree);
 }
-BENCHMARK(BM_BatchedRaycast)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(14)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Job thread counts of the scaling rows.
+void ThreadCounts(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 4, 8, 14})
+        b->Arg(threads);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK_CAPTURE(BM_BatchedRaycast, embree, BatchRayTracer::Embree)->Apply(ThreadCounts);
+BENCHMARK_CAPTURE(BM_BatchedRaycast, bullet, BatchRayTracer::Bullet)->Apply(ThreadCounts);
 
 // A realistic frame: 20 cones of 50 rays each, one batch.
-void BM_BatchedRaycastOneFrame(benchmark::State& state) {
+void BM_BatchedRaycastOneFrame(benchmark::State& state, BatchRayTracer tracer) {
     Level& level = TheLevel();
+    level.World().SetBatchRayTracer(tracer);
     JobThreadLimit limit(static_cast<int>(state.range(0)));
     std::vector<RaycastCommand> frame;
     for (std::size_t i = 0; i < level.rays.size(); i += 20)
@@ -123,7 +129,47 @@ void BM_BatchedRaycastOneFrame(benchmark::State& state) {
     for (auto _ : state)
         level.World().RaycastBatch(frame, results, 10);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
+    level.World().SetBatchRayTracer(BatchRayTracer::Embree);
 }
-BENCHMARK(BM_BatchedRaycastOneFrame)->Arg(1)->Arg(4)->Arg(14)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void FrameThreadCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(4)->Arg(14)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK_CAPTURE(BM_BatchedRaycastOneFrame, embree, BatchRayTracer::Embree)->Apply(FrameThreadCounts);
+BENCHMARK_CAPTURE(BM_BatchedRaycastOneFrame, bullet, BatchRayTracer::Bullet)->Apply(FrameThreadCounts);
+
+// Level load: the first batch of a new level builds the traced static scene (6,000 ground triangles,
+// 40 walls).
+void BM_TracedSceneBuild(benchmark::State& state) {
+    const RaycastCommand ray = TheLevel().rays[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<Level>();
+        RaycastHit hit;
+        state.ResumeTiming();
+        level->World().RaycastBatch({&ray, 1}, {&hit, 1});
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TracedSceneBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// After each step the first batch moves the 20 bodies in the traced scene: the cost of that batch of
+// one ray (the Bullet tracer's shows the rest of a one-ray batch).
+void BM_FirstBatchAfterStep(benchmark::State& state, BatchRayTracer tracer) {
+    Level& level = TheLevel();
+    level.World().SetBatchRayTracer(tracer);
+    const RaycastCommand ray = level.rays[0];
+    RaycastHit hit;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.World().Step(0.02f);
+        state.ResumeTiming();
+        level.World().RaycastBatch({&ray, 1}, {&hit, 1});
+    }
+    level.World().SetBatchRayTracer(BatchRayTracer::Embree);
+}
+BENCHMARK_CAPTURE(BM_FirstBatchAfterStep, embree, BatchRayTracer::Embree)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FirstBatchAfterStep, bullet, BatchRayTracer::Bullet)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -101,6 +101,12 @@ struct RaycastCommand {
     std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;
 };
 
+// Which ray tracer answers batched ray queries (PhysicsWorld::SetBatchRayTracer).
+enum class BatchRayTracer {
+    Embree, // packet/stream tracing of a copy of the colliders: several times faster
+    Bullet, // the physics engine's own ray test, as the single queries use
+};
+
 // Queries with an infinite or larger maximum distance stop at this length.
 inline constexpr float MaxQueryDistance = 1.0e4f;
 

@@ -19,6 +19,7 @@
 namespace engine::physics_detail {
 
 struct BodyState;
+class RayScene;
 
 inline btVector3 ToBt(const Vector3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -66,6 +67,7 @@ struct ColliderState : Entry {
     // Moving triggers: the placement before the last step, so a fast one is swept along its path.
     btTransform sweepFrom;
     bool sweepValid = false;
+    std::uint32_t moves = 0; // static colliders: times moved after they were built (sight-ray scene)
     bool IsTrigger() const { return collider->IsTrigger(); }
     int Layer() const;
 };
@@ -148,6 +150,8 @@ struct PhysicsWorld::Impl {
         btAlignedObjectArray<const btDbvtNode*> nodes;
     };
     std::vector<TraversalStack> stacks;
+    std::unique_ptr<physics_detail::RayScene> rayScene;  // batched rays, made at the first batch
+    BatchRayTracer batchTracer = BatchRayTracer::Embree; // asked for; Bullet when Embree is missing
     bool structureDirty = false;
     bool inStep = false;
     std::uint64_t steps = 0;

@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 #include "platform/jobs/JobSystem.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/RayScene.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace engine {
@@ -322,6 +323,7 @@ btTransform ShapeWorldFrame(const Collider& c) {
 
 void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& cs) {
     if (!cs.object) return;
+    if (cs.kind == EntryKind::StaticCollider) ++cs.moves;
     cs.object->setWorldTransform(ShapeWorldFrame(*cs.collider));
     world.updateSingleAabb(cs.object.get());
 }

@@ -30,6 +30,7 @@ namespace engine {
 class Collider;
 class Rigidbody;
 class FixedJoint;
+class RaycastBatchQuery;
 
 class PhysicsWorld final : public SceneService {
 public:
@@ -76,9 +77,17 @@ public:
                               QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
     // Answers every command (nearest hit, triggers skipped) into results[i] (null collider = no hit),
     // spread over the job threads in batches of at least minCommandsPerJob; returns when all are done.
-    // Each answer equals what Raycast gives for the same ray. results must be as long as commands.
+    // Each answer names the collider Raycast gives for the same ray, at the same distance within
+    // 1e-3 (exactly the same hit with the Bullet tracer). results must be as long as commands.
     void RaycastBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results,
                       int minCommandsPerJob = 10);
+    // Prepares a batched query whose Cast may run on job threads (see RaycastBatchQuery). During a
+    // step it logs an error and returns a query that answers every ray with no hit.
+    RaycastBatchQuery PrepareRaycastBatch();
+    // The tracer of the batched queries. Embree is the default when the build has it (the CMake
+    // option SR_EMBREE, on by default); without it, or asked for Bullet, the Bullet queries answer.
+    void SetBatchRayTracer(BatchRayTracer tracer);
+    BatchRayTracer GetBatchRayTracer() const; // the one in use
 
     // ---- internal (components) ----
     struct Impl;
@@ -86,6 +95,23 @@ public:
 
 private:
     std::unique_ptr<Impl> _impl;
+};
+
+// A batched ray query prepared on the frame thread (PhysicsWorld::PrepareRaycastBatch). Cast may run
+// on the frame thread and on the job threads of a job the frame thread waits for, many calls at once,
+// until the world next changes (a step, SyncTransforms, a collider or body added, removed or
+// changed, another query prepared). A default-constructed query answers every ray with no hit.
+class RaycastBatchQuery {
+public:
+    RaycastBatchQuery() = default;
+    // Nearest hit (triggers skipped) of each command into results[i], as RaycastBatch answers it;
+    // results must be as long as commands. Allocates nothing.
+    void Cast(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld::Impl* _world = nullptr;
+    bool _embree = false;
 };
 
 // Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider and FixedJoint

@@ -1,12 +1,15 @@
-// Ray, sphere and overlap queries. Every ray (single or batched) goes through CastClosest, which walks
-// the broadphase's two trees with a caller-owned traversal stack and finishes each candidate with
-// btCollisionWorld::rayTestSingle: Bullet's own world ray test shares one stack between threads.
+// Ray, sphere and overlap queries. Every Bullet ray (single, or batched with the Bullet tracer) goes
+// through CastClosest, which walks the broadphase's two trees with a caller-owned traversal stack and
+// finishes each candidate with btCollisionWorld::rayTestSingle: Bullet's own world ray test shares one
+// stack between threads. Batched rays are traced by the sight-ray scene (RayScene.h) by default.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/jobs/JobSystem.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/RayScene.h"
+#include "platform/physics/RayShapes.h"
 
 namespace engine {
 
@@ -105,82 +108,6 @@ struct AllRay final : btCollisionWorld::RayResultCallback {
     }
 };
 
-// ---- exact ray tests for the primitive shapes (Bullet's generic convex cast is several times
-// slower). Segment o + t * d, t in [0, 1], in the shape's local space. A segment starting inside a
-// shape does not hit it. Return false on a miss; t and the local normal on a hit.
-
-bool RayBox(const btVector3& o, const btVector3& d, const btVector3& he, btScalar& t, btVector3& n) {
-    btScalar tmin = 0, tmax = 1;
-    int axis = -1;
-    btScalar sign = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < btScalar(1e-12)) {
-            if (std::fabs(o[i]) > he[i]) return false;
-            continue;
-        }
-        const btScalar inv = 1 / d[i];
-        btScalar t1 = (-he[i] - o[i]) * inv, t2 = (he[i] - o[i]) * inv;
-        btScalar s = -1;
-        if (t1 > t2) std::swap(t1, t2), s = 1;
-        if (t1 > tmin) tmin = t1, axis = i, sign = s;
-        tmax = std::min(tmax, t2);
-        if (tmin > tmax) return false;
-    }
-    if (axis < 0) return false; // started inside
-    t = tmin;
-    n = btVector3(0, 0, 0);
-    n[axis] = sign;
-    return true;
-}
-
-bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar& t, btVector3& n) {
-    const btScalar a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
-    if (c <= 0 || b >= 0 || a <= 0) return false; // inside, or heading away
-    const btScalar disc = b * b - a * c;
-    if (disc < 0) return false;
-    t = (-b - std::sqrt(disc)) / a;
-    if (t > 1) return false;
-    n = (o + d * t) / r;
-    return true;
-}
-
-bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar half, btScalar r, btScalar& t,
-                btVector3& n) {
-    // Inside: the origin is within r of the core segment.
-    btVector3 core(0, 0, 0);
-    core[up] = std::clamp(o[up], -half, half);
-    if ((o - core).length2() <= r * r) return false;
-    btScalar best = 2;
-    btVector3 bestNormal;
-    // Cylinder side: drop the axis component.
-    btVector3 o2 = o, d2 = d;
-    o2[up] = 0;
-    d2[up] = 0;
-    const btScalar a = d2.dot(d2), b = o2.dot(d2), c = o2.dot(o2) - r * r;
-    if (a > btScalar(1e-12) && c > 0 && b < 0) {
-        const btScalar disc = b * b - a * c;
-        if (disc >= 0) {
-            const btScalar tc = (-b - std::sqrt(disc)) / a;
-            const btScalar h = o[up] + d[up] * tc;
-            if (tc <= 1 && h >= -half && h <= half) best = tc, bestNormal = (o2 + d2 * tc) / r;
-        }
-    }
-    for (btScalar end : {-half, half}) {
-        btVector3 centre(0, 0, 0);
-        centre[up] = end;
-        btScalar ts;
-        btVector3 ns;
-        if (RaySphere(o - centre, d, r, ts, ns) && ts < best) {
-            const btScalar h = o[up] + d[up] * ts;
-            if ((end < 0 && h <= -half) || (end > 0 && h >= half)) best = ts, bestNormal = ns;
-        }
-    }
-    if (best > 1) return false;
-    t = best;
-    n = bestNormal;
-    return true;
-}
-
 // Broadphase walk with a caller-owned stack (thread-safe as long as each thread has its own).
 template <class Callback>
 void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3& to, std::uint32_t mask,
@@ -204,9 +131,8 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
         // Exact test for primitives, Bullet's own for the rest (triangle meshes).
         void Test(const ColliderState* c, const btCollisionObject* object, const btCollisionShape* shape,
                   const btTransform& frame) {
-            const int type = shape->getShapeType();
-            if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE &&
-                type != CAPSULE_SHAPE_PROXYTYPE) {
+            Primitive p;
+            if (!ReadPrimitive(*shape, p)) {
                 btCollisionWorld::rayTestSingle(*fromT, *toT, const_cast<btCollisionObject*>(object), shape,
                                                 frame, *cb);
                 return;
@@ -216,16 +142,7 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
             const btVector3 d = inverse * toT->getOrigin() - o;
             btScalar t = 0;
             btVector3 n;
-            bool hit = false;
-            if (type == BOX_SHAPE_PROXYTYPE) {
-                hit = RayBox(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
-            } else if (type == SPHERE_SHAPE_PROXYTYPE) {
-                hit = RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
-            } else {
-                const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-                hit = RayCapsule(o, d, capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(),
-                                 t, n);
-            }
+            const bool hit = RayPrimitive(p, o, d, t, n);
             if (hit) cb->Report(c, t, frame.getBasis() * n);
         }
 
@@ -260,13 +177,6 @@ void WalkRay(const btDbvtBroadphase& bp, const btVector3& from, const btVector3&
     const btVector3 zero(0, 0, 0);
     for (const btDbvt& tree : bp.m_sets)
         tree.rayTestInternal(tree.m_root, from, to, inverse, signs, lambdaMax, zero, zero, stack, leaf);
-}
-
-bool PrepareRay(const Vector3& direction, float& maxDistance, Vector3& unit) {
-    unit = Normalized(direction);
-    if (!std::isfinite(maxDistance)) maxDistance = MaxQueryDistance;
-    maxDistance = std::min(maxDistance, MaxQueryDistance);
-    return unit != Vector3(0) && maxDistance > 0 && std::isfinite(unit.x + unit.y + unit.z);
 }
 
 } // namespace
@@ -414,21 +324,59 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
         Log::Error("RaycastBatch during a physics step; nothing was cast");
         return;
     }
-    w.PrepareQuery();
-    if (w.stacks.size() < static_cast<std::size_t>(MaxJobThreads()))
-        w.stacks.resize(static_cast<std::size_t>(MaxJobThreads()));
-    const Impl& world = w;
-    // At least the caller's minimum, and about sixteen batches per thread: enough to even out rays of
-    // unequal cost, few enough that task overhead stays small.
-    const std::size_t batch = std::max(static_cast<std::size_t>(std::max(1, minCommandsPerJob)),
-                                       commands.size() / (16 * static_cast<std::size_t>(MaxJobThreads())));
+    const RaycastBatchQuery query = PrepareRaycastBatch();
+    // At least the caller's minimum; beyond it, a few batches per thread for the traced rays (tens of
+    // nanoseconds each, so fork/join costs dominate small batches) and about sixteen for Bullet's
+    // (enough to even out rays of unequal cost, few enough that task overhead stays small).
+    const std::size_t perThread = query._embree ? 4 : 16;
+    const std::size_t batch =
+        std::max(static_cast<std::size_t>(std::max(1, minCommandsPerJob)),
+                 commands.size() / (perThread * static_cast<std::size_t>(MaxJobThreads())));
     ParallelForBatches(0, commands.size(), batch, [&](std::size_t begin, std::size_t end) {
-        auto& stack = w.stacks[static_cast<std::size_t>(JobThreadIndex())].nodes;
-        for (std::size_t i = begin; i < end; ++i) {
-            const RaycastCommand& c = commands[i];
-            world.CastClosest(c.origin, c.direction, c.distance, c.layerMask, false, stack, results[i]);
-        }
+        query.Cast(commands.subspan(begin, end - begin), results.subspan(begin, end - begin));
     });
+}
+
+RaycastBatchQuery PhysicsWorld::PrepareRaycastBatch() {
+    Impl& w = *_impl;
+    RaycastBatchQuery query;
+    if (w.inStep) {
+        Log::Error("PrepareRaycastBatch during a physics step; its rays hit nothing");
+        return query;
+    }
+    w.PrepareQuery();
+    query._world = &w;
+    query._embree = GetBatchRayTracer() == BatchRayTracer::Embree;
+    if (query._embree) {
+        if (!w.rayScene) w.rayScene = std::make_unique<RayScene>();
+        w.rayScene->Sync(w);
+    } else if (w.stacks.size() < static_cast<std::size_t>(MaxJobThreads())) {
+        w.stacks.resize(static_cast<std::size_t>(MaxJobThreads()));
+    }
+    return query;
+}
+
+void RaycastBatchQuery::Cast(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const {
+    if (!_world) {
+        std::fill_n(results.begin(), commands.size(), RaycastHit{});
+    } else if (_embree) {
+        _world->rayScene->Cast(commands, results);
+    } else {
+        auto& stack = _world->stacks[static_cast<std::size_t>(JobThreadIndex())].nodes;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const RaycastCommand& c = commands[i];
+            _world->CastClosest(c.origin, c.direction, c.distance, c.layerMask, false, stack, results[i]);
+        }
+    }
+}
+
+void PhysicsWorld::SetBatchRayTracer(BatchRayTracer tracer) {
+    _impl->batchTracer = tracer;
+}
+
+BatchRayTracer PhysicsWorld::GetBatchRayTracer() const {
+    return _impl->batchTracer == BatchRayTracer::Embree && RayScene::Available() ? BatchRayTracer::Embree
+                                                                                 : BatchRayTracer::Bullet;
 }
 
 } // namespace engine

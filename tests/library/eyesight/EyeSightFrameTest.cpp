@@ -186,8 +186,11 @@ TEST(ParallelRaycasterTest, BatchAnswersMatchSingleRaysInOrder) {
         const RayCastResult& r = raycaster.RayCastResults()[i];
         ASSERT_EQ(r.hasHit, expected) << "ray " << i;
         hits += expected;
-        EXPECT_EQ(r.point, expected ? hit.point : Vector3(0)) << "ray " << i;
-        EXPECT_EQ(r.distance, expected ? hit.distance : 0.0f) << "ray " << i;
+        // The batch is traced by another ray tracer than the single ray: the same hit within 1e-3;
+        // a miss reads as the empty hit record.
+        EXPECT_LT(engine::Distance(r.point, expected ? hit.point : Vector3(0)), expected ? 1e-3f : 1e-30f)
+            << "ray " << i;
+        EXPECT_NEAR(r.distance, expected ? hit.distance : 0.0f, expected ? 1e-3f : 0.0f) << "ray " << i;
     }
     EXPECT_GT(hits, 10);
     EXPECT_LT(hits, 90);

@@ -233,7 +233,7 @@ bool SameBits(const RaycastHit& a, const RaycastHit& b) {
            std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0 && a.distance == b.distance;
 }
 
-TEST_F(QueryTest, BatchedCastOfTenThousandRaysEqualsSerialCasts) {
+TEST_F(QueryTest, BulletBatchOfTenThousandRaysEqualsSerialCasts) {
     GameObject& ground = scene.CreateObject("ground");
     ground.AddComponent<MeshCollider>().SetMesh({{-30, 0, -100}, {-30, 0, 100}, {30, 0, 100}, {30, 0, -100}},
                                                 {0, 1, 2, 0, 2, 3});
@@ -252,6 +252,7 @@ TEST_F(QueryTest, BatchedCastOfTenThousandRaysEqualsSerialCasts) {
     GameObject& zone = Box("zone", Vector3(0, 1, 0), Vector3(10, 2, 10));
     zone.GetComponent<Collider>()->SetIsTrigger(true); // batched rays skip triggers
     Steps(3);
+    World().SetBatchRayTracer(BatchRayTracer::Bullet); // bit for bit; the traced batch: SightRaysTest
 
     std::vector<RaycastCommand> commands(10000);
     for (RaycastCommand& c : commands) {
