@@ -39,6 +39,9 @@
 #include "game/player/ShootingDirectionArrowController.h"
 #include "game/player/SpeedCalculatorBasedOnMovement.h"
 #include "game/player/TriggerEventHandler.h"
+#include "game/presentation/BloodProjectorCreator.h"
+#include "game/presentation/BloodSystem.h"
+#include "game/presentation/BloodSystemController.h"
 #include "game/presentation/BoundsUpdater.h"
 #include "game/presentation/CameraBounds.h"
 #include "game/presentation/CameraDeadZoneHandler.h"
@@ -51,6 +54,7 @@
 #include "game/presentation/MainPlayerProgressHandler.h"
 #include "game/presentation/RadarManager.h"
 #include "game/presentation/RendererHighlighter.h"
+#include "game/presentation/ProjectorController.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
@@ -118,6 +122,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<RadarManager>("RadarManager");
     // enemies
     RegisterEnemySensesComponents();
+    ComponentRegistry::Register<BloodProjectorCreator>("BloodProjectorCreator");
+    ComponentRegistry::Register<ProjectorController>("ProjectorController");
+    ComponentRegistry::Register<BloodSystem>("BloodSystem");
+    ComponentRegistry::Register<BloodSystemController>("BloodSystemController");
 }
 
 void RegisterAllComponentTypes() {

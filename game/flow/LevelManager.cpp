@@ -10,6 +10,7 @@
 #include "game/flow/LevelLoader.h"
 #include "game/flow/Providers.h"
 #include "game/player/Player.h"
+#include "game/presentation/BloodProjectorCreator.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -17,6 +18,7 @@
 
 void LevelManager::Awake() {
     // Not registered here on purpose: Instance() finds it by the scene search on first use.
+    _bloodProjectorCreator = BloodProjectorCreator::Instance();
     _currentLevelIndex = engine::PlayerPrefs::GetInt(CurrentLevelKey, 0);
     if (_currentLevelIndex < 0) {
         engine::Log::Error("Saved \"" + std::string(CurrentLevelKey) + "\" is negative (" +
@@ -58,6 +60,8 @@ void LevelManager::LoadLevel(int levelIndex) {
     LevelLoadedEvent.Raise();
     if (Player* player = _player.Get())
         if (GroupResetter* resetter = player->GetGroupResetter()) resetter->Reset();
+    if (!_bloodProjectorCreator) _bloodProjectorCreator = BloodProjectorCreator::Instance();
+    if (BloodProjectorCreator* blood = _bloodProjectorCreator.Get()) blood->Reset();
 }
 
 void LevelManager::BakeNavigationMesh(bool hasLevel) {

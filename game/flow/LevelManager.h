@@ -10,6 +10,7 @@ namespace engine {
 class Prefab;
 class Transform;
 } // namespace engine
+class BloodProjectorCreator;
 class LevelCompleteDetector;
 class LevelDataProvider;
 class LevelLoader;
@@ -63,4 +64,5 @@ private:
     engine::Handle<engine::GameObject> _levelInstance;
     int _currentLevelIndex = 0;
     engine::Handle<Player> _player;
+    engine::Handle<BloodProjectorCreator> _bloodProjectorCreator;
 };

@@ -2,7 +2,9 @@
 // A decal projected along the object's +z onto the lit surfaces inside its box: x within
 // +/- OrthographicSize x AspectRatio, y within +/- OrthographicSize, z from NearClipPlane to
 // FarClipPlane (world units, the object's scale is ignored). The image is the material's texture
-// ("Splat" when none) tinted by the material's colour. Frame thread only.
+// ("Splat" when none) tinted by the material's colour. Renderers on the layers of IgnoreLayers() never
+// take the decal (characters walking through blood do not wear it). Frame thread only.
+#include <cstdint>
 #include <memory>
 
 #include "platform/render/Material.h"
@@ -18,6 +20,9 @@ public:
     float NearClipPlane() const { return _nearClipPlane; }
     float FarClipPlane() const { return _farClipPlane; }
     void SetClipPlanes(float nearPlane, float farPlane);
+    // Bit n set = renderers on layer n are left unmarked (default: none).
+    std::uint32_t IgnoreLayers() const { return _ignoreLayers; }
+    void SetIgnoreLayers(std::uint32_t mask) { _ignoreLayers = mask; }
 
     Material& GetMaterial(); // own copy on first use (like Renderer::GetMaterial)
     std::shared_ptr<const Material> DrawMaterial() const;
@@ -27,7 +32,8 @@ public:
     Matrix4x4 WorldToBoxMatrix() const;
 
     // Designer fields: "_orthographicSize", "_aspectRatio", "_nearClipPlane", "_farClipPlane",
-    // "_material" (material asset), "_color" (tint when no material is given).
+    // "_material" (material asset), "_color" (tint when no material is given), "_ignoreLayers"
+    // (a list of layer numbers).
     void VisitFields(FieldVisitor& v) override;
 
 private:
@@ -35,6 +41,7 @@ private:
     float _aspectRatio = 1.0f;
     float _nearClipPlane = -0.5f;
     float _farClipPlane = 3.0f;
+    std::uint32_t _ignoreLayers = 0;
     AssetRef<Material> _materialAsset;
     mutable std::shared_ptr<Material> _material;
     bool _ownsMaterial = false;

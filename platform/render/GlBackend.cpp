@@ -61,6 +61,7 @@ uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform int uReceiveShadows;
 uniform int uReceiveDecals;
+uniform int uLayer;
 uniform int uDecalCount;
 uniform sampler2D uDecals;
 
@@ -86,7 +87,11 @@ vec3 ApplyDecals(vec3 base, vec3 n) {
         float facing = -dot(n, normalize(r2.xyz));
         if (facing < 0.2) continue;
         vec4 color = texelFetch(uDecals, ivec2(3, i), 0);
-        float seed = texelFetch(uDecals, ivec2(4, i), 0).x;
+        vec4 extra = texelFetch(uDecals, ivec2(4, i), 0);
+        // The ignored layers travel as two exact 16-bit halves.
+        int ignored = int(uLayer < 16 ? extra.y : extra.z);
+        if (((ignored >> (uLayer & 15)) & 1) != 0) continue;
+        float seed = extra.x;
         vec2 c = q.xy * 2.0;
         float a = atan(c.y, c.x);
         float rim = 0.62 + 0.14 * sin(3.0 * a + seed) + 0.09 * sin(5.0 * a + seed * 2.3) + 0.05 * sin(11.0 * a + seed * 0.7);
@@ -289,7 +294,8 @@ private:
             "uModel",     "uViewProj",       "uLightViewProj", "uMode",       "uColor",
             "uEmission",  "uUseTex",         "uTex",           "uArc",        "uCameraPos",
             "uLightDir",  "uLightColor",     "uAmbient",       "uShadows",    "uShadowStrength",
-            "uShadowMap", "uReceiveShadows", "uReceiveDecals", "uDecalCount", "uDecals"};
+            "uShadowMap", "uReceiveShadows", "uReceiveDecals", "uDecalCount", "uDecals",
+            "uLayer"};
         for (const char* n : names)
             _u[n] = glGetUniformLocation(_program, n);
         _depthModel = glGetUniformLocation(_depthProgram, "uModel");
@@ -393,6 +399,8 @@ private:
             row[14] = d.color.b;
             row[15] = d.color.a;
             row[16] = static_cast<float>(i) * 2.399f + 0.7f; // golden-angle spread of splat shapes
+            row[17] = static_cast<float>(d.ignoreLayers & 0xFFFFu);
+            row[18] = static_cast<float>(d.ignoreLayers >> 16);
         }
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, _decalTex);
@@ -430,6 +438,7 @@ private:
         glUniform1f(U("uArc"), mat.GetFloat("_Arc2"));
         glUniform1i(U("uReceiveShadows"), item.receiveShadows ? 1 : 0);
         glUniform1i(U("uReceiveDecals"), item.receiveDecals ? 1 : 0);
+        glUniform1i(U("uLayer"), item.layer & 31);
         glUniform1i(U("uUseTex"), tex ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, tex ? UploadTexture(*tex) : _whiteTex);
         if (transparent) {

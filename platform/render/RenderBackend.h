@@ -21,12 +21,14 @@ struct DrawItem {
     int sortingOrder = 0;
     float viewDepth = 0; // distance of the bounds centre along the camera's forward
     bool castShadows = true, receiveShadows = true, receiveDecals = true;
+    int layer = 0; // the renderer's object layer (decals may ignore it)
 };
 
 struct DecalItem {
     Matrix4x4 worldToBox{1}; // world -> unit box (-0.5..0.5)
     Color color{1, 1, 1, 1};
     std::shared_ptr<const Texture> texture; // null = the built-in splat
+    std::uint32_t ignoreLayers = 0;         // bit n set: renderers on layer n stay unmarked
 };
 
 struct LineItem {

@@ -105,6 +105,7 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
         item.castShadows = r->CastShadows();
         item.receiveShadows = r->ReceiveShadows();
         item.receiveDecals = r->ReceivesDecals();
+        item.layer = r->gameObject().Layer();
         if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) item.texture = sprite->DrawTexture();
         _stats.triangles += static_cast<int>(item.mesh->Triangles().size() / 3);
         const bool transparent = item.material->IsTransparent() || item.tint.a < 0.999f;
@@ -129,6 +130,7 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
         const auto material = d->DrawMaterial();
         item.color = material->GetColor();
         item.texture = material->GetTexture();
+        item.ignoreLayers = d->IgnoreLayers();
         frame.decals.push_back(std::move(item));
     }
     _stats.opaqueDraws = static_cast<int>(frame.opaque.size());

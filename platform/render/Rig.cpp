@@ -13,6 +13,7 @@ Transform& Bone(Transform& parent, const char* name, Vector3 localPosition, bool
     }
     created = true;
     GameObject& go = parent.gameObject().scene().CreateObject(name, &parent);
+    go.SetLayer(parent.gameObject().Layer()); // a character's bones share its layer
     go.transform().SetLocalPosition(localPosition);
     return go.transform();
 }
@@ -20,6 +21,7 @@ Transform& Bone(Transform& parent, const char* name, Vector3 localPosition, bool
 void Look(Transform& bone, PrimitiveType shape, Vector3 offset, Vector3 scale,
           const std::shared_ptr<Material>& material) {
     GameObject& go = bone.gameObject().scene().CreateObject(bone.gameObject().Name() + "Mesh", &bone);
+    go.SetLayer(bone.gameObject().Layer());
     go.transform().SetLocalPosition(offset);
     go.transform().SetLocalScale(scale);
     go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(shape));

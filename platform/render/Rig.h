@@ -4,7 +4,7 @@
 // "<Bone>Mesh" with a MeshRenderer, so turning a bone swings the limb about the joint.
 // Bones: "Hips" (under the root) -> "Spine" -> "Head"; "Spine" -> "LeftArm"/"RightArm" -> "LeftHand"/
 // "RightHand"; "Hips" -> "LeftLeg"/"RightLeg". Sizes for a character 1.8 units tall with its feet at
-// the root. Frame thread only.
+// the root. Bones and their looks take the layer of the object they are built under. Frame thread only.
 #include <memory>
 
 #include "platform/core/Math.h"

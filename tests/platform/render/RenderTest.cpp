@@ -196,6 +196,21 @@ TEST_F(RenderTest, DecalBoxSpansItsSizeAndDepthAlongItsForward) {
     EXPECT_GT(decal.DrawMaterial()->GetColor().r, 0.5f); // blood red by default
 }
 
+TEST_F(RenderTest, FrameCarriesEachDecalsIgnoredLayersAndEachRenderersLayer) {
+    MakeCamera({0, 8, -8}, {40, 0, 0});
+    RenderSystem& rs = RenderSystem::InstallNull(scene);
+    MeshRenderer& box = MakeBox("Enemy Body", {0, 0.5f, 0});
+    box.gameObject().SetLayer(7);
+    auto& decal = scene.CreateObject("Decal").AddComponent<DecalProjector>();
+    decal.transform().SetPosition({0, 1, 0});
+    decal.SetIgnoreLayers((1u << 7) | (1u << 31));
+    const FrameData frame = rs.BuildFrame(Camera::Main(scene));
+    ASSERT_EQ(frame.decals.size(), 1u);
+    EXPECT_EQ(frame.decals[0].ignoreLayers, (1u << 7) | (1u << 31));
+    ASSERT_EQ(frame.opaque.size(), 1u);
+    EXPECT_EQ(frame.opaque[0].layer, 7);
+}
+
 // ---- primitives and rigs ----
 
 TEST_F(RenderTest, PrimitivesHaveTheUsualSizes) {

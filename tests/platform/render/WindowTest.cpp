@@ -59,16 +59,21 @@ MeshRenderer& Shape(Scene& scene, const char* name, PrimitiveType type, Vector3 
     return r;
 }
 
+// The main camera at a pose, and the sun.
+Camera& Stage(Scene& scene, Vector3 eye, Vector3 euler) {
+    GameObject& camGo = scene.CreateObject("Main Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition(eye);
+    camGo.transform().SetEulerAngles(euler);
+    scene.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles({50, -30, 0});
+    return camGo.AddComponent<Camera>();
+}
+
 TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     Time::Reset();
     Scene scene;
     FrameLoop loop(scene);
-    GameObject& camGo = scene.CreateObject("Main Camera");
-    camGo.SetTag("MainCamera");
-    camGo.transform().SetPosition({0, 11, -10});
-    camGo.transform().SetEulerAngles({48, 0, 0});
-    Camera& cam = camGo.AddComponent<Camera>();
-    scene.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles({50, -30, 0});
+    Camera& cam = Stage(scene, {0, 11, -10}, {48, 0, 0});
     Shape(scene, "Ground", PrimitiveType::Plane, {0, 0, 0}, {3, 1, 3}, {0.45f, 0.8f, 0.45f});
     Shape(scene, "Player", PrimitiveType::Cube, {-2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.95f, 0.15f, 0.15f});
     Shape(scene, "Wall", PrimitiveType::Cube, {2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.15f, 0.3f, 0.95f});
@@ -228,6 +233,47 @@ TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
     EXPECT_GT(finger.r, 150);
     EXPECT_LT(beside.r + beside.g + beside.b, 40);
     Input::Reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WindowTest, ADecalSkipsRenderersOnItsIgnoredLayers) {
+    Time::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
+    Camera& cam = Stage(scene, {0, 11, -6}, {60, 0, 0});
+    Shape(scene, "Ground", PrimitiveType::Plane, {0, 0, 0}, {3, 1, 3}, {0.9f, 0.9f, 0.9f});
+    // Two white boxes under one decal: the one on layer 7 must stay white.
+    MeshRenderer& wall =
+        Shape(scene, "Wall", PrimitiveType::Cube, {-1.5f, 0.5f, 2}, {1.5f, 1, 1.5f}, Color::White());
+    MeshRenderer& body =
+        Shape(scene, "Body", PrimitiveType::Cube, {1.5f, 0.5f, 2}, {1.5f, 1, 1.5f}, Color::White());
+    wall.gameObject().SetLayer(0);
+    body.gameObject().SetLayer(7);
+    // One decal straight above each box (a splat always covers its own middle), both ignoring layer 7.
+    for (float x : {-1.5f, 1.5f}) {
+        auto& decal = scene.CreateObject("Blood").AddComponent<DecalProjector>();
+        decal.transform().SetPosition({x, 2, 2});
+        decal.transform().SetRotation(LookRotation({0, -1, 0}, {0, 0, 1}));
+        decal.SetOrthographicSize(1.5f);
+        decal.SetIgnoreLayers(1u << 7);
+    }
+
+    const auto dir = std::filesystem::temp_directory_path() / ("sr_decal_mask_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string shot;
+    if (!Shoot(scene, loop, dir, shot)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "No GL window could be made here";
+    }
+    Image8 img(shot);
+    ASSERT_NE(img.data, nullptr);
+    // Top face centres.
+    const Vector3 marked = cam.WorldToScreenPoint({-1.5f, 1, 2});
+    const Vector3 clean = cam.WorldToScreenPoint({1.5f, 1, 2});
+    const Pixel pm = img.At(marked.x, marked.y), pc = img.At(clean.x, clean.y);
+    EXPECT_GT(pm.r, pm.g + 40) << pm.r << " " << pm.g << " " << pm.b;
+    EXPECT_GT(pc.g, 150) << pc.r << " " << pc.g << " " << pc.b;
+    EXPECT_LT(std::abs(pc.r - pc.g), 25);
     std::filesystem::remove_all(dir);
 }
 
