@@ -413,48 +413,65 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
     if (!(_mass > 0)) _mass = MinimumMass;
 }
 
-// ------------------------------------------------------------------------------------------ FixedJoint
+// ------------------------------------------------------------------------------------------ Joint
 
-FixedJoint::~FixedJoint() {
+Joint::~Joint() {
     if (_world && _state) _world->Internal().Remove(*this);
 }
 
-void FixedJoint::OnEnable() {
+void Joint::OnEnable() {
     if (_state) return;
     _world = &scene().Service<PhysicsWorld>();
     _world->Internal().Add(*this);
 }
 
-void FixedJoint::OnDisable() {
+void Joint::OnDisable() {
     if (_world && _state) _world->Internal().Remove(*this);
 }
 
-void FixedJoint::Changed() {
+void Joint::Changed() {
     if (_world && _state) _world->Internal().MarkDirty(*this);
 }
 
-void FixedJoint::SetConnectedBody(Rigidbody* body) {
+void Joint::Reshaped() {
+    if (_world && _state) _world->Internal().MarkDirty(*this, true);
+}
+
+void Joint::CaptureRestPose() {
+    if (_world && _state) _world->Internal().ConfigureJoint(*_state);
+}
+
+Rigidbody* Joint::ConnectedBody() const {
+    return _connectedBody.Get();
+}
+
+void Joint::SetConnectedBody(Rigidbody* body) {
     _connectedBody = Handle<Rigidbody>(body);
     Changed();
 }
-void FixedJoint::SetAnchor(const Vector3& anchor) {
+void Joint::SetAnchor(const Vector3& anchor) {
     _anchor = anchor;
     Changed();
 }
-void FixedJoint::SetConnectedAnchor(const Vector3& anchor) {
+void Joint::SetConnectedAnchor(const Vector3& anchor) {
     _connectedAnchor = anchor;
     Changed();
 }
-void FixedJoint::SetAutoConfigureConnectedAnchor(bool automatic) {
+void Joint::SetAutoConfigureConnectedAnchor(bool automatic) {
     _autoConfigure = automatic;
     Changed();
 }
+void Joint::SetEnableCollision(bool enable) {
+    _enableCollision = enable;
+    Changed();
+}
 
-void FixedJoint::VisitFields(FieldVisitor& v) {
+void Joint::VisitFields(FieldVisitor& v) {
     v.Field("connectedBody", _connectedBody);
     v.Field("anchor", _anchor);
     v.Field("connectedAnchor", _connectedAnchor);
     v.Field("autoConfigureConnectedAnchor", _autoConfigure);
+    v.Field("enableCollision", _enableCollision);
 }
 
 } // namespace engine

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/physics/Collider.h"
-#include "platform/physics/FixedJoint.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -73,15 +73,16 @@ struct ColliderState : Entry {
 };
 
 struct JointState {
-    FixedJoint* joint = nullptr;
+    Joint* joint = nullptr;
     std::size_t index = 0;
-    std::unique_ptr<btFixedConstraint> constraint;
+    std::unique_ptr<btTypedConstraint> constraint;
     BodyState* a = nullptr;
     BodyState* b = nullptr;
     bool dirty = true;
-    bool configured = false; // object-space frames below are known
-    btTransform frameA;      // in A's body frame
-    btTransform frameB;      // in B's body frame (world when there is no connected body)
+    bool configured = false; // the rest pose below is known
+    btTransform restAInB;    // A's object frame in B's object frame (world without B) at rest
+    btTransform frameA;      // joint frame in A's object frame (built from the rest pose)
+    btTransform frameB;      // joint frame in B's object frame (world when there is no connected body)
     bool reportedMissingBody = false;
 };
 
@@ -161,11 +162,12 @@ struct PhysicsWorld::Impl {
     void Remove(Collider& c);
     void Add(Rigidbody& b);
     void Remove(Rigidbody& b);
-    void Add(FixedJoint& j);
-    void Remove(FixedJoint& j);
+    void Add(Joint& j);
+    void Remove(Joint& j);
     void MarkDirty(Collider& c);
     void MarkDirty(Rigidbody& b);
-    void MarkDirty(FixedJoint& j);
+    // keepRestPose: rebuild with the same rest pose (limits or axes changed).
+    void MarkDirty(Joint& j, bool keepRestPose = false);
     void MarkSubtreeColliders(GameObject& root);
 
     // ---- sync ----
@@ -177,6 +179,9 @@ struct PhysicsWorld::Impl {
     void RebuildBody(physics_detail::BodyState& bs);
     void ApplyBodyProperties(physics_detail::BodyState& bs);
     void RebuildJoint(physics_detail::JointState& js);
+    // Takes the joint's rest pose (how the two objects sit relative to each other) from now.
+    void ConfigureJoint(physics_detail::JointState& js);
+    void PlaceJointFrames(physics_detail::JointState& js);
     void RemoveJointConstraint(physics_detail::JointState& js);
     void PlaceOwnObject(physics_detail::ColliderState& cs);
     void TeleportBody(physics_detail::BodyState& bs, const Vector3& p, const Quaternion& q);
@@ -196,6 +201,10 @@ struct PhysicsWorld::Impl {
 };
 
 namespace physics_detail {
+// The solver constraint for a joint (by its kind) between a and b (b null: the world), with the
+// joint frames in each body's centre-of-mass frame.
+std::unique_ptr<btTypedConstraint> MakeConstraint(const Joint& joint, btRigidBody& a, btRigidBody* b,
+                                                  const btTransform& inA, const btTransform& inB);
 // The collider a hit on `object` stands for (child index for bodies), or null.
 ColliderState* ResolveHit(const btCollisionObject* object, int childIndex);
 bool QueryAccepts(const ColliderState& cs, std::uint32_t mask, bool triggers);

@@ -6,6 +6,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/jobs/JobSystem.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RayScene.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -186,7 +188,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& b) {
     structureDirty = true;
 }
 
-void PhysicsWorld::Impl::Add(FixedJoint& j) {
+void PhysicsWorld::Impl::Add(Joint& j) {
     auto js = std::make_unique<JointState>();
     js->joint = &j;
     js->index = joints.size();
@@ -195,7 +197,7 @@ void PhysicsWorld::Impl::Add(FixedJoint& j) {
     structureDirty = true;
 }
 
-void PhysicsWorld::Impl::Remove(FixedJoint& j) {
+void PhysicsWorld::Impl::Remove(Joint& j) {
     JointState* js = j._state;
     if (!js) return;
     RemoveJointConstraint(*js);
@@ -215,10 +217,10 @@ void PhysicsWorld::Impl::MarkDirty(Rigidbody& b) {
     ApplyBodyProperties(*b._state);
 }
 
-void PhysicsWorld::Impl::MarkDirty(FixedJoint& j) {
+void PhysicsWorld::Impl::MarkDirty(Joint& j, bool keepRestPose) {
     if (!j._state) return;
     j._state->dirty = true;
-    j._state->configured = false;
+    if (!keepRestPose) j._state->configured = false;
     structureDirty = true;
 }
 
@@ -478,20 +480,45 @@ void PhysicsWorld::Impl::RemoveJointConstraint(JointState& js) {
     js.a = js.b = nullptr;
 }
 
+void PhysicsWorld::Impl::ConfigureJoint(JointState& js) {
+    const Joint& j = *js.joint;
+    const Rigidbody* other = j.ConnectedBody();
+    const Transform& ta = j.transform();
+    const btTransform objectA = ToBt(ta.Position(), ta.Rotation());
+    const btTransform objectB = other ? ToBt(other->transform().Position(), other->transform().Rotation())
+                                      : btTransform::getIdentity();
+    js.restAInB = objectB.inverse() * objectA;
+    js.configured = true;
+}
+
+// The joint frames in both objects from the rest pose, the anchors and the joint's axes.
+void PhysicsWorld::Impl::PlaceJointFrames(JointState& js) {
+    Joint& j = *js.joint;
+    const Rigidbody* other = j.ConnectedBody();
+    js.frameA = btTransform(ToBt(j.LocalFrame()), ToBt(j.Anchor() * j.transform().LossyScale()));
+    js.frameB = js.restAInB * js.frameA; // the rest pose holds both frames together
+    const Vector3 s = other ? other->transform().LossyScale() : Vector3(1);
+    if (j.AutoConfigureConnectedAnchor())
+        j._connectedAnchor = FromBt(js.frameB.getOrigin()) / glm::max(glm::abs(s), Vector3(1e-6f));
+    else
+        js.frameB.setOrigin(ToBt(j.ConnectedAnchor() * s));
+}
+
 void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
     js.dirty = false;
     RemoveJointConstraint(js);
-    FixedJoint& j = *js.joint;
+    Joint& j = *js.joint;
     Rigidbody* own = j.gameObject().GetComponent<Rigidbody>();
     BodyState* a = own ? own->_state : nullptr;
     Rigidbody* other = j.ConnectedBody();
     BodyState* b = other ? other->_state : nullptr;
     // A connected body that was set and has gone (destroyed) leaves the joint idle; it never falls
-    // back to welding this body to the world.
+    // back to holding this body to the world.
     const bool connectedGone = j._connectedBody.Id() && !other;
     if (!a || (other && !b) || connectedGone) {
         if (!a && !js.reportedMissingBody)
-            Log::Error("FixedJoint on '" + j.gameObject().Name() + "' needs a Rigidbody on its object");
+            Log::Error(std::string(j.TypeName()) + " on '" + j.gameObject().Name() +
+                       "' needs a Rigidbody on its object");
         js.reportedMissingBody = !a;
         return; // rebuilt when the body comes back
     }
@@ -499,36 +526,16 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
         js.dirty = true; // after the bodies' shapes, in the same sync
         return;
     }
-    const Transform& ta = own->transform();
-    const btTransform objectA = ToBt(ta.Position(), ta.Rotation());
-    const btTransform objectB = other ? ToBt(other->transform().Position(), other->transform().Rotation())
-                                      : btTransform::getIdentity();
-    if (!js.configured) {
-        js.frameA = btTransform(btQuaternion::getIdentity(), ToBt(j.Anchor() * ta.LossyScale()));
-        const btTransform anchorWorld = objectA * js.frameA;
-        js.frameB = objectB.inverse() * anchorWorld; // keeps the current relative placement
-        if (j.AutoConfigureConnectedAnchor()) {
-            const Vector3 s = other ? other->transform().LossyScale() : Vector3(1);
-            j._connectedAnchor = FromBt(js.frameB.getOrigin()) / glm::max(glm::abs(s), Vector3(1e-6f));
-        } else {
-            const Vector3 s = other ? other->transform().LossyScale() : Vector3(1);
-            js.frameB.setOrigin(ToBt(j.ConnectedAnchor() * s));
-        }
-        js.configured = true;
-    }
+    if (!js.configured) ConfigureJoint(js);
+    PlaceJointFrames(js);
     const btTransform inA = btTransform(btQuaternion::getIdentity(), -a->com) * js.frameA;
-    if (b) {
-        const btTransform inB = btTransform(btQuaternion::getIdentity(), -b->com) * js.frameB;
-        js.constraint = std::make_unique<btFixedConstraint>(*a->rb, *b->rb, inA, inB);
-    } else {
-        js.constraint =
-            std::make_unique<btFixedConstraint>(*a->rb, btTypedConstraint::getFixedBody(), inA, js.frameB);
-    }
+    const btTransform inB = b ? btTransform(btQuaternion::getIdentity(), -b->com) * js.frameB : js.frameB;
+    js.constraint = MakeConstraint(j, *a->rb, b ? b->rb.get() : nullptr, inA, inB);
     js.a = a;
     js.b = b;
     a->joints.push_back(&js);
     if (b) b->joints.push_back(&js);
-    world.addConstraint(js.constraint.get(), true);
+    world.addConstraint(js.constraint.get(), !j.EnableCollision());
 }
 
 void PhysicsWorld::Impl::SyncStructure() {
@@ -931,6 +938,7 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
     ComponentRegistry::Register<MeshCollider>("MeshCollider");
     ComponentRegistry::Register<FixedJoint>("FixedJoint");
+    ComponentRegistry::Register<CharacterJoint>("CharacterJoint");
 }
 
 } // namespace engine

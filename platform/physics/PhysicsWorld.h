@@ -29,7 +29,6 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
-class FixedJoint;
 class RaycastBatchQuery;
 
 class PhysicsWorld final : public SceneService {
@@ -114,7 +113,8 @@ private:
     bool _embree = false;
 };
 
-// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider and FixedJoint
+// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider, FixedJoint and
+// CharacterJoint
 // with the ComponentRegistry under their class names. Call once at start-up (idempotent).
 void RegisterPhysicsComponents();
 
