@@ -26,8 +26,7 @@ void ProjectorController::Linger() {
     const float delay = _destroyDelay + ExtraDelay * engine::Random::Value();
     _tween = engine::TweensOf(transform())
                  .DelayedCall(
-                     delay, [this] { Shrink(); }, true)
-                 .SetTarget(this);
+                     delay, [this] { Shrink(); }, this, true);
 }
 
 void ProjectorController::Shrink() {
