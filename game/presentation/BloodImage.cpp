@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "platform/core/Log.h"
 
 namespace {
 
@@ -26,16 +23,6 @@ private:
 struct Droplet {
     float x, y, r;
 };
-
-// Keeps a designer value inside its range, saying so when it was not.
-template <class T> void KeepWithin(const char* field, T& value, T low, T high) {
-    if (value >= low && value <= high) return;
-    const T kept = std::clamp(value, low, high);
-    engine::Log::Error(std::string("BloodImage: ") + field + " " + std::to_string(value) + " is outside " +
-                       std::to_string(low) + ".." + std::to_string(high) + "; " + std::to_string(kept) +
-                       " is used");
-    value = kept;
-}
 
 float Smooth(float inside, float softness) {
     return std::clamp(inside / softness, 0.0f, 1.0f);
@@ -88,18 +75,12 @@ std::shared_ptr<engine::Texture> BloodImage::Draw() const {
 }
 
 void BloodImage::VisitFields(engine::FieldVisitor& v) {
-    v.Field("_size", _size);
+    v.Field("_size", _size, engine::Between(16, 256));
     v.Field("_seed", _seed);
-    v.Field("_lobes", _lobes);
-    v.Field("_wobble", _wobble);
-    v.Field("_radius", _radius);
-    v.Field("_droplets", _droplets);
-    v.Field("_dropletSize", _dropletSize);
-    KeepWithin("_size", _size, 16, 256);
-    KeepWithin("_lobes", _lobes, 0, 16);
-    KeepWithin("_wobble", _wobble, 0.0f, 0.4f);
-    KeepWithin("_radius", _radius, 0.2f, 0.9f);
-    KeepWithin("_droplets", _droplets, 0, 16);
-    KeepWithin("_dropletSize", _dropletSize, 0.0f, 0.3f);
+    v.Field("_lobes", _lobes, engine::Between(0, 16));
+    v.Field("_wobble", _wobble, engine::Between(0, 0.4));
+    v.Field("_radius", _radius, engine::Between(0.2, 0.9));
+    v.Field("_droplets", _droplets, engine::Between(0, 16));
+    v.Field("_dropletSize", _dropletSize, engine::Between(0, 0.3));
     _texture.reset();
 }

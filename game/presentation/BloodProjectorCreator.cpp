@@ -127,5 +127,5 @@ void BloodProjectorCreator::Reset() {
 
 void BloodProjectorCreator::VisitFields(engine::FieldVisitor& v) {
     v.Field("_projectorPrefab", _projectorPrefab);
-    v.Field("_distanceFromHitPoint", _distanceFromHitPoint);
+    v.Field("_distanceFromHitPoint", _distanceFromHitPoint, engine::Positive);
 }

@@ -103,13 +103,13 @@ void BloodSystem::Reset() {
 void BloodSystem::VisitFields(engine::FieldVisitor& v) {
     v.Field("_target", _target);
     v.Field("_bloodPrefab", _bloodPrefab);
-    v.Field("_movementThresholdMin", _movementThresholdMin);
-    v.Field("_movementThresholdMax", _movementThresholdMax);
+    v.Field("_movementThresholdMin", _movementThresholdMin, engine::NonNegative);
+    v.Field("_movementThresholdMax", _movementThresholdMax, engine::NonNegative);
     v.Field("_defaultY", _defaultY);
-    v.Field("_timeIntervalMax", _timeIntervalMax);
-    v.Field("_timeIntervalMin", _timeIntervalMin);
-    v.Field("_liveTime", _liveTime);
-    v.Field("_health", _health);
+    v.Field("_timeIntervalMax", _timeIntervalMax, engine::NonNegative);
+    v.Field("_timeIntervalMin", _timeIntervalMin, engine::NonNegative);
+    v.Field("_liveTime", _liveTime, engine::NonNegative);
+    v.Field("_health", _health, engine::Between(0, 1));
     v.Field("_colorHighHealth", _colorHighHealth);
     v.Field("_colorLowHealth", _colorLowHealth);
     v.Field("_scaleRange", _scaleRange);

@@ -41,5 +41,5 @@ void ProjectorController::OnDestroy() {
 
 void ProjectorController::VisitFields(engine::FieldVisitor& v) {
     v.Field("_projector", _projector);
-    v.Field("_destroyDelay", _destroyDelay);
+    v.Field("_destroyDelay", _destroyDelay, engine::NonNegative);
 }

@@ -65,11 +65,11 @@ void CharacterJoint::VisitFields(FieldVisitor& v) {
     v.Field("kind", _kind);
     v.Field("axis", _axis);
     v.Field("swingAxis", _swingAxis);
-    v.Field("twistLimit", _twistLimit);
-    v.Field("swing1Limit", _swing1Limit);
-    v.Field("swing2Limit", _swing2Limit);
-    v.Field("lowLimit", _lowLimit);
-    v.Field("highLimit", _highLimit);
+    v.Field("twistLimit", _twistLimit, Between(0, 180));
+    v.Field("swing1Limit", _swing1Limit, Between(0, 180));
+    v.Field("swing2Limit", _swing2Limit, Between(0, 180));
+    v.Field("lowLimit", _lowLimit, Between(-180, 180));
+    v.Field("highLimit", _highLimit, Between(-180, 180));
     ClampLimits();
 }
 

@@ -1,7 +1,6 @@
 // Light, decal projector, trail renderer and world text.
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/render/DecalProjector.h"
 #include "platform/render/Light.h"
@@ -65,19 +64,14 @@ void DecalProjector::VisitFields(FieldVisitor& v) {
     v.Field("_material", _materialAsset);
     if (_materialAsset) _material = _materialAsset.asset;
     v.Field("_color", _color);
-    // Authored as a list of layer numbers (0-31); a number outside that range is reported and dropped.
+    // Authored as a list of layer numbers.
     std::vector<int> ignoreLayers;
     for (int layer = 0; layer < 32; ++layer)
         if (_ignoreLayers & (1u << layer)) ignoreLayers.push_back(layer);
-    v.Field("_ignoreLayers", ignoreLayers);
+    v.Field("_ignoreLayers", ignoreLayers, Between(0, 31));
     _ignoreLayers = 0;
-    for (int layer : ignoreLayers) {
-        if (layer >= 0 && layer < 32)
-            _ignoreLayers |= 1u << layer;
-        else
-            Log::Error("DecalProjector on '" + gameObject().Name() + "': _ignoreLayers holds " +
-                       std::to_string(layer) + ", which is not a layer (0-31)");
-    }
+    for (int layer : ignoreLayers)
+        if (layer >= 0 && layer < 32) _ignoreLayers |= 1u << layer;
     SetOrthographicSize(_orthographicSize);
     SetClipPlanes(_nearClipPlane, _farClipPlane);
 }
