@@ -120,12 +120,12 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<CameraShakeProvider>("CameraShakeProvider");
     ComponentRegistry::Register<RendererHighlighter>("RendererHighlighter");
     ComponentRegistry::Register<RadarManager>("RadarManager");
-    // enemies
-    RegisterEnemySensesComponents();
     ComponentRegistry::Register<BloodProjectorCreator>("BloodProjectorCreator");
     ComponentRegistry::Register<ProjectorController>("ProjectorController");
     ComponentRegistry::Register<BloodSystem>("BloodSystem");
     ComponentRegistry::Register<BloodSystemController>("BloodSystemController");
+    // enemies
+    RegisterEnemySensesComponents();
 }
 
 void RegisterAllComponentTypes() {
