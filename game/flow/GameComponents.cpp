@@ -43,6 +43,7 @@
 #include "game/presentation/BloodSystem.h"
 #include "game/presentation/BloodSystemController.h"
 #include "game/presentation/BoundsUpdater.h"
+#include "game/presentation/CameraAspectRatioScaler.h"
 #include "game/presentation/CameraBounds.h"
 #include "game/presentation/CameraDeadZoneHandler.h"
 #include "game/presentation/CameraPositionModifierInBounds.h"
@@ -124,6 +125,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ProjectorController>("ProjectorController");
     ComponentRegistry::Register<BloodSystem>("BloodSystem");
     ComponentRegistry::Register<BloodSystemController>("BloodSystemController");
+    ComponentRegistry::Register<CameraAspectRatioScaler>("CameraAspectRatioScaler");
     // enemies
     RegisterEnemySensesComponents();
 }

@@ -2,11 +2,13 @@
 // look-ahead point, the clamp at the level's ends and the swing behind the player on a win.
 #include <gtest/gtest.h>
 
+#include "game/presentation/CameraAspectRatioScaler.h"
 #include "game/presentation/CameraDeadZoneHandler.h"
 #include "game/presentation/CameraPositionModifierInBounds.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
 #include "game/steering/SteeringSession.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 
 using namespace spine_test;
@@ -116,8 +118,9 @@ TEST_F(CameraFollow, TraumaShakesTheCameraAndDecaysAtTheRecoverySpeed) {
     s.Step(3);
     ASSERT_NE(CameraShakeProvider::Instance(), nullptr);
     ShakeableTransform& shake = *CameraShakeProvider::Instance()->GetShakeableTransform();
-    engine::Transform& camera = engine::Camera::Main()->transform();
-    ASSERT_EQ(&camera, &shake.transform());
+    // The shake moves the camera's parent: the camera's own local position is the aspect scaler's.
+    engine::Transform& camera = shake.transform();
+    ASSERT_EQ(engine::Camera::Main()->transform().Parent(), &shake.transform());
     EXPECT_EQ(camera.LocalPosition(), engine::Vector3(0)); // no trauma, no shake
 
     shake.AddMiddleTrauma();
@@ -136,6 +139,66 @@ TEST_F(CameraFollow, TraumaShakesTheCameraAndDecaysAtTheRecoverySpeed) {
     EXPECT_EQ(shake.trauma, 1.0f); // kept within 0..1
     shake.InduceStress(-5);
     EXPECT_EQ(shake.trauma, 0.0f);
+}
+
+TEST(AspectScaler, OtherScreenShapesMoveTheCameraAlongItsOwnAxes) {
+    const int width = engine::Screen::Width(), height = engine::Screen::Height();
+    struct Case {
+        int width, height;
+        engine::Vector2 reference;
+        float k; // 1 - (reference width / height) / aspect
+    };
+    const Case cases[] = {
+        {540, 960, {540, 960}, 0.0f},                    // the designed shape: where the designer put it
+        {450, 975, {540, 960}, 1 - 0.5625f * 975 / 450}, // narrower: back along the view
+        {960, 540, {540, 960}, 1 - 0.5625f * 540 / 960}, // landscape: forward
+        {450, 975, {0, 0}, 0.0f},                        // no reference: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        engine::Screen::SetSize(c.width, c.height);
+        engine::Scene scene;
+        engine::Scene::SetCurrent(&scene);
+        engine::GameObject& rig = scene.CreateObject("Rig");
+        rig.transform().SetEulerAngles({52, 0, 0});
+        engine::GameObject& go = scene.CreateObject("Main Camera", &rig.transform());
+        go.SetTag("MainCamera");
+        go.transform().SetLocalPosition({1, 2, 3});
+        go.transform().SetLocalEulerAngles({0, 90, 0}); // looks along the rig's +x
+        go.AddComponent<engine::Camera>();
+        auto& scaler = go.AddComponent<CameraAspectRatioScaler>();
+        scaler.Setup(c.reference, engine::Vector3(0.5f, 2, 10));
+        scaler.Apply();
+        EXPECT_NEAR(scaler.ScaleFor(engine::Screen::Width() / static_cast<float>(engine::Screen::Height())),
+                    c.k, 1e-5f);
+        // Own forward is the rig's +x, own right the rig's -z, own up the rig's +y.
+        const engine::Vector3 expected = engine::Vector3(1, 2, 3) + c.k * engine::Vector3(10, 2, -0.5f);
+        const engine::Vector3 at = go.transform().LocalPosition();
+        EXPECT_NEAR(at.x, expected.x, 1e-4f);
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        EXPECT_NEAR(at.z, expected.z, 1e-4f);
+        engine::Scene::SetCurrent(nullptr);
+    }
+    engine::Screen::SetSize(width, height);
+}
+
+// A tall phone sees about as much of the track's width beside the player as the designed screen does
+// (without the scaler it saw a fifth less and lost the side walls); landscape zooms in on the track.
+TEST_F(CameraFollow, TheTrackFillsTallPhonesAndLandscapeAlike) {
+    const int width = engine::Screen::Width(), height = engine::Screen::Height();
+    auto trackShare = [this](int w, int h) {
+        engine::Screen::SetSize(w, h);
+        SteeringSession s(data.Path());
+        s.Step(40); // the rig has settled behind the player
+        const engine::Camera& camera = *engine::Camera::Main();
+        const float z = s.Body().Position().z;
+        return camera.WorldToViewportPoint({7, 0, z}).x - camera.WorldToViewportPoint({-7, 0, z}).x;
+    };
+    const float designed = trackShare(540, 960);
+    EXPECT_NEAR(trackShare(450, 975), designed, 0.08f);
+    EXPECT_NEAR(trackShare(1080, 2400), designed, 0.12f);
+    EXPECT_GT(trackShare(960, 540), 0.75f) << "not a strip in the middle";
+    engine::Screen::SetSize(width, height);
 }
 
 } // namespace
