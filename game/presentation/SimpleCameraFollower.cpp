@@ -43,6 +43,14 @@ engine::Vector3 SimpleCameraFollower::FollowPosition() {
 
 void SimpleCameraFollower::LateUpdate() {
     if (_shouldFollow) _moveToPosition = FollowPosition() + _offset;
+    if (_snapPending && _shouldFollow) {
+        // A new level starts at once: the camera is behind the player in its first frame, not
+        // gliding there from the win spot while play already runs.
+        _snapPending = false;
+        _smoothVelocity = engine::Vector3(0);
+        transform().SetPosition(_moveToPosition);
+        return;
+    }
     transform().SetPosition(engine::SmoothDamp(transform().Position(), _moveToPosition, _smoothVelocity,
                                                _smoothTime, _maxSpeed, engine::Time::DeltaTime()));
 }
@@ -64,6 +72,7 @@ void SimpleCameraFollower::OnLevelLoaded() {
     SetEnabled(true);
     engine::TweensOf(transform()).KillTweensOf(transform());
     transform().SetRotation(engine::Euler(_initialRotation));
+    _snapPending = true; // once the player is back at the start (after this event)
 }
 
 void SimpleCameraFollower::VisitFields(engine::FieldVisitor& v) {

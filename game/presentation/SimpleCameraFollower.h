@@ -39,6 +39,7 @@ private:
     bool _shouldFollow = true;
     bool _followX = true, _followY = true, _followZ = true;
     engine::Vector3 _smoothVelocity{0};
+    bool _snapPending = false; // jump to the follow position in the next LateUpdate (a level load)
     engine::Vector3 _moveToPosition{0};
     engine::Handle<CameraDeadZoneHandler> _cameraDeadZoneHandler;
     engine::Handle<engine::Component> _positionModifier; // an IPositionModifier

@@ -103,10 +103,34 @@ TEST_F(CameraFollow, AWinSwingsTheRigBehindThePlayerAndTheNextLoadRestoresIt) {
         engine::Normalized(engine::Vector3(0, target.y + 1, target.z) - Rig().Position());
     EXPECT_GT(engine::Dot(Rig().Forward(), toLook), 0.999f);
 
-    s.Tap("UI/Level Up/Next Button");
+    // The result panel's controls leave the player and the captive in view.
+    const engine::Camera& camera = *engine::Camera::Main();
+    for (const char* who : {"Player", "Finish Line/Girl"}) {
+        const engine::Vector3 at = camera.WorldToScreenPoint(s.Object(who).transform().Position());
+        for (const char* control : {"UI/Level Up/Next Button", "UI/Level Up/Title", "UI/Level Up/Kills"}) {
+            engine::Vector3 c[4];
+            s.ComponentAt<engine::RectTransform>(control).GetWorldCorners(c);
+            const bool covered =
+                at.x > c[0].x - 20 && at.x < c[2].x + 20 && at.y > c[0].y - 40 && at.y < c[2].y + 40;
+            EXPECT_FALSE(covered) << control << " covers " << who;
+        }
+    }
+
+    engine::Input::FeedPointerDown(s.ScreenCentre("UI/Level Up/Next Button"));
+    s.Step();
+    engine::Input::FeedPointerUp(engine::Input::PointerPosition());
+    s.Step(); // the click: the next level loads and play starts
     EXPECT_TRUE(s.Game().IsGameStarted());
     EXPECT_NEAR(engine::Angle(Rig().Rotation(), designed), 0.0f, 0.01f);
-    s.Step(90);
+    // Play runs at once, so the camera is behind the player at once: no glide from the win spot.
+    for (int frame = 0; frame < 30; ++frame) {
+        const engine::Vector3 v = camera.WorldToViewportPoint(s.Body().Position());
+        EXPECT_TRUE(v.x > 0.2f && v.x < 0.8f && v.y > 0.2f && v.y < 0.8f)
+            << "frame " << frame << ": " << v.x << ", " << v.y;
+        EXPECT_NEAR(Rig().Position().y, 16.0f, 0.05f) << "frame " << frame;
+        s.Step();
+    }
+    s.Step(60);
     // Back at the start view, from ahead this time: the dead zone leaves it within half a unit.
     EXPECT_NEAR(Rig().Position().z, -11.0f, 0.52f);
     EXPECT_NEAR(Rig().Position().y, 16.0f, 1e-3f);
