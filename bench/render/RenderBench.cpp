@@ -64,7 +64,8 @@ void BM_Particles(benchmark::State& state) {
     std::vector<ParticleSystem*> systems;
     for (int i = 0; i < 10; ++i) {
         auto& ps = scene.CreateObject("Fx").AddComponent<ParticleSystem>();
-        ps.ApplyPreset(ParticlePreset::Explosion);
+        ps.Settings().additive = true;
+        ps.Settings().size = {0.4f, 0.9f};
         ps.Settings().lifetime = {1e6f, 1e6f}; // keep them alive for the measurement
         ps.Emit(40);
         systems.push_back(&ps);

@@ -30,14 +30,4 @@ void RegisterEnemyComponents() {
     ComponentRegistry::Register<EnemyStunHandler>("EnemyStunHandler");
     ComponentRegistry::Register<EnemyKilledDetector>("EnemyKilledDetector");
     ComponentRegistry::Register<RangeShooter>("RangeShooter");
-    ApplyCombatCollisionRules();
-}
-
-void ApplyCombatCollisionRules() {
-    using engine::LayerMask;
-    const int bullet = LayerMask::NameToLayer("Bullet");
-    // Bullets pass each other and the player's catch zone (on "Ignore Raycast"): they end only on
-    // bodies, walls and floors.
-    engine::Physics::IgnoreLayerCollision(bullet, bullet);
-    engine::Physics::IgnoreLayerCollision(bullet, LayerMask::IgnoreRaycastLayer);
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/core/Math.h"
+#include "platform/scene/Component.h"
 
 namespace engine {
 
@@ -25,13 +28,15 @@ public:
     // Every layer except "Ignore Raycast": the default of the queries.
     static constexpr std::uint32_t DefaultRaycastLayers = ~(1u << IgnoreRaycastLayer);
 
-    // Layer index of a name ("Enemy" -> 7), or -1 when no layer has that name.
+    // Layer index of a name ("Water" -> 4), or -1 when no layer has that name.
     static int NameToLayer(std::string_view name);
     // Name of a layer, empty when unnamed or out of range.
     static std::string_view LayerToName(int layer);
     // Mask of the named layers; unknown names add nothing.
     static std::uint32_t GetMask(std::initializer_list<std::string_view> names);
-    // Names a layer (project settings); the game's names are preset.
+    // Names a layer (project settings). Only the engine's own layers are named at start (Default 0,
+    // TransparentFX 1, Ignore Raycast 2, Water 4, UI 5); a game names the rest from its content
+    // (PhysicsSettings below).
     static void SetLayerName(int layer, std::string name);
 };
 
@@ -46,8 +51,43 @@ public:
     // Gravity acceleration in m/s², default (0, -9.81, 0).
     static Vector3 Gravity();
     static void SetGravity(const Vector3& gravity);
-    // Back to the defaults: every layer pair collides, standard gravity (tests).
+    // Back to the defaults: only the engine's layer names, every layer pair collides, standard
+    // gravity (tests, and PhysicsSettings::Apply before it applies).
     static void ResetSettings();
+};
+
+// Project physics settings as designer content (a data asset): the game's layer names and the layer
+// pairs that never touch. Applied once at start-up by a PhysicsSettingsApplier in the scene.
+struct PhysicsLayerName {
+    int index = 0; // 0..31
+    std::string name;
+    void VisitFields(FieldVisitor& v);
+};
+struct PhysicsLayerPair {
+    std::string a, b; // layer names
+    void VisitFields(FieldVisitor& v);
+};
+struct PhysicsSettings {
+    std::vector<PhysicsLayerName> layers;
+    std::vector<PhysicsLayerPair> ignoredPairs; // every other pair collides
+    // Resets the project settings, then applies these. Returns false with the first bad entry named
+    // in `error` (an index out of range, an empty name, a pair naming an unknown layer); the good
+    // entries are applied regardless.
+    bool Apply(std::string& error) const;
+    void VisitFields(FieldVisitor& v);
+};
+
+// Applies its settings asset when created, ahead of every other component of the scene load. A bad
+// entry is logged as an error naming the asset and the entry. Designer field: "_settings".
+class PhysicsSettingsApplier : public Component {
+public:
+    // After the checkpoint loader (-9000), which runs first of all, and before the game.
+    int ExecutionOrder() const override { return -8000; }
+    void Awake() override;
+    void VisitFields(FieldVisitor& v) override;
+
+private:
+    AssetRef<PhysicsSettings> _settings;
 };
 
 // How Rigidbody::AddForce interprets its vector.

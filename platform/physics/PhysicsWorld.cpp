@@ -939,6 +939,7 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Register<MeshCollider>("MeshCollider");
     ComponentRegistry::Register<FixedJoint>("FixedJoint");
     ComponentRegistry::Register<CharacterJoint>("CharacterJoint");
+    ComponentRegistry::Register<PhysicsSettingsApplier>("PhysicsSettingsApplier");
 }
 
 } // namespace engine

@@ -2,7 +2,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
+#include "platform/scene/GameObject.h"
 
 namespace engine {
 
@@ -14,11 +16,13 @@ struct Settings {
     Settings() { Reset(); }
     void Reset() {
         names = {};
-        const std::pair<int, const char*> preset[] = {
-            {0, "Default"},  {1, "TransparentFX"}, {2, "Ignore Raycast"},  {4, "Water"},     {5, "UI"},
-            {6, "Player"},   {7, "Enemy"},         {8, "Bullet"},          {9, "Paintable"}, {10, "Shield"},
-            {11, "Regdoll"}, {12, "Railing"},      {31, "TutorialBlocker"}};
-        for (const auto& [index, name] : preset)
+        // The engine's own layers; a game names the others from its content.
+        const std::pair<int, const char*> builtIn[] = {{0, "Default"},
+                                                       {1, "TransparentFX"},
+                                                       {LayerMask::IgnoreRaycastLayer, "Ignore Raycast"},
+                                                       {4, "Water"},
+                                                       {5, "UI"}};
+        for (const auto& [index, name] : builtIn)
             names[static_cast<std::size_t>(index)] = name;
         ignoreMasks = {};
         gravity = Vector3(0, -9.81f, 0);
@@ -80,6 +84,59 @@ void Physics::SetGravity(const Vector3& gravity) {
 }
 void Physics::ResetSettings() {
     S().Reset();
+}
+
+// ---------------------------------------------------------------- settings as content
+
+void PhysicsLayerName::VisitFields(FieldVisitor& v) {
+    v.Field("index", index);
+    v.Field("name", name);
+}
+
+void PhysicsLayerPair::VisitFields(FieldVisitor& v) {
+    v.Field("a", a);
+    v.Field("b", b);
+}
+
+void PhysicsSettings::VisitFields(FieldVisitor& v) {
+    v.Field("layers", layers);
+    v.Field("ignoredPairs", ignoredPairs);
+}
+
+bool PhysicsSettings::Apply(std::string& error) const {
+    Physics::ResetSettings();
+    error.clear();
+    auto fail = [&error](std::string message) {
+        if (error.empty()) error = std::move(message);
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto& [index, name] = layers[i];
+        if (!InRange(index) || name.empty())
+            fail("layers[" + std::to_string(i) + "]: a layer needs an index from 0 to 31 and a name");
+        else
+            LayerMask::SetLayerName(index, name);
+    }
+    for (std::size_t i = 0; i < ignoredPairs.size(); ++i) {
+        const int a = LayerMask::NameToLayer(ignoredPairs[i].a),
+                  b = LayerMask::NameToLayer(ignoredPairs[i].b);
+        if (a < 0 || b < 0)
+            fail("ignoredPairs[" + std::to_string(i) + "]: no layer is named '" +
+                 (a < 0 ? ignoredPairs[i].a : ignoredPairs[i].b) + "'");
+        else
+            Physics::IgnoreLayerCollision(a, b);
+    }
+    return error.empty();
+}
+
+void PhysicsSettingsApplier::Awake() {
+    const PhysicsSettings* settings = _settings.Get();
+    if (!settings) return Log::Error("PhysicsSettingsApplier on '" + name() + "' has no settings asset");
+    if (std::string error; !settings->Apply(error))
+        Log::Error("Physics settings " + _settings.path + ": " + error);
+}
+
+void PhysicsSettingsApplier::VisitFields(FieldVisitor& v) {
+    v.Field("_settings", _settings);
 }
 
 } // namespace engine

@@ -23,88 +23,20 @@ void ParticleSettings::VisitFields(FieldVisitor& v) {
     v.Field("endColor", endColor);
     v.Field("spin", spin);
     v.Field("maxParticles", maxParticles);
+    v.Field("additive", additive);
+    v.Field("texture", texture);
 }
 
-ParticleSettings ParticleSystem::PresetSettings(ParticlePreset preset) {
-    ParticleSettings s;
-    switch (preset) {
-    case ParticlePreset::None:
-        break;
-    case ParticlePreset::Confetti:
-        s.duration = 0.2f;
-        s.lifetime = {2.0f, 3.0f};
-        s.speed = {7.0f, 11.0f};
-        s.size = {0.15f, 0.25f};
-        s.endSize = 1.0f;
-        s.gravity = 0.6f;
-        s.drag = 1.2f;
-        s.bursts = {{0.0f, 70}};
-        s.shape = EmitShape::Cone;
-        s.coneAngle = 30.0f;
-        s.colors = {{1.0f, 0.25f, 0.35f},
-                    {1.0f, 0.8f, 0.1f},
-                    {0.2f, 0.75f, 1.0f},
-                    {0.4f, 0.9f, 0.3f},
-                    {0.85f, 0.4f, 1.0f}};
-        s.endColor = {1, 1, 1, 0.6f};
-        s.spin = 540.0f;
-        break;
-    case ParticlePreset::MuzzleFlash:
-        s.duration = 0.05f;
-        s.lifetime = {0.06f, 0.1f};
-        s.speed = {1.5f, 3.0f};
-        s.size = {0.35f, 0.55f};
-        s.endSize = 0.4f;
-        s.bursts = {{0.0f, 6}};
-        s.shape = EmitShape::Cone;
-        s.coneAngle = 12.0f;
-        s.radius = 0.02f;
-        s.colors = {{1.0f, 0.95f, 0.55f}, {1.0f, 0.7f, 0.2f}};
-        s.endColor = {1, 0.5f, 0.1f, 0};
-        break;
-    case ParticlePreset::Explosion:
-        s.duration = 0.1f;
-        s.lifetime = {0.4f, 0.8f};
-        s.speed = {3.0f, 7.0f};
-        s.size = {0.4f, 0.9f};
-        s.endSize = 0.2f;
-        s.drag = 3.0f;
-        s.bursts = {{0.0f, 40}};
-        s.shape = EmitShape::Sphere;
-        s.radius = 0.3f;
-        s.colors = {{1.0f, 0.75f, 0.2f}, {1.0f, 0.45f, 0.1f}, {0.9f, 0.2f, 0.1f}};
-        s.endColor = {0.35f, 0.3f, 0.3f, 0};
-        break;
-    case ParticlePreset::Tears:
-        s.duration = 1.0f;
-        s.looping = true;
-        s.lifetime = {0.6f, 0.8f};
-        s.speed = {1.0f, 1.6f};
-        s.size = {0.08f, 0.12f};
-        s.endSize = 0.8f;
-        s.gravity = 0.8f;
-        s.rate = 8.0f;
-        s.shape = EmitShape::Cone;
-        s.coneAngle = 25.0f;
-        s.radius = 0.03f;
-        s.colors = {{0.55f, 0.8f, 1.0f, 0.95f}};
-        s.endColor = {1, 1, 1, 0.3f};
-        break;
-    }
-    return s;
-}
-
-void ParticleSystem::ApplyPreset(ParticlePreset preset) {
-    _preset = preset;
-    _settings = PresetSettings(preset);
-    if (preset == ParticlePreset::MuzzleFlash || preset == ParticlePreset::Explosion)
-        GetMaterial().SetAdditive(true);
+void ParticleSystem::ApplySettings(const ParticleSettings& settings) {
+    _settings = settings;
+    if (SharedMaterial()) GetMaterial().SetAdditive(settings.additive);
 }
 
 std::shared_ptr<Material> ParticleSystem::MakeDefaultMaterial() const {
     auto m = std::make_shared<Material>(Color::White(), ShaderKind::Particle);
     m->SetTransparent(true);
-    m->SetTexture(Texture::Builtin(_preset == ParticlePreset::Confetti ? "White" : "Circle"));
+    m->SetAdditive(_settings.additive);
+    m->SetTexture(Texture::Builtin(_settings.texture));
     return m;
 }
 
@@ -271,9 +203,9 @@ std::shared_ptr<const Mesh> ParticleSystem::DrawMesh(const Camera& camera, Matri
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
     Renderer::VisitFields(v);
-    const ParticlePreset before = _preset;
+    const std::string before = _preset.path;
     v.Field("_preset", _preset);
-    if (_preset != before) ApplyPreset(_preset);
+    if (_preset && _preset.path != before) ApplySettings(*_preset);
     v.Field("_settings", _settings);
     v.Field("_playOnAwake", _playOnAwake);
     int seed = static_cast<int>(_seed);

@@ -5,19 +5,15 @@
 // left alone so game sequences stay reproducible). Frame thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render/Renderer.h"
 
 namespace engine {
 
-enum class ParticlePreset { None, Confetti, MuzzleFlash, Explosion, Tears };
 enum class EmitShape { Sphere, Cone }; // cone opens around the object's +z
 
-template <> struct EnumNames<ParticlePreset> {
-    static constexpr std::array<EnumEntry, 5> entries{
-        {{0, "None"}, {1, "Confetti"}, {2, "MuzzleFlash"}, {3, "Explosion"}, {4, "Tears"}}};
-};
 template <> struct EnumNames<EmitShape> {
     static constexpr std::array<EnumEntry, 2> entries{{{0, "Sphere"}, {1, "Cone"}}};
 };
@@ -31,7 +27,8 @@ struct ParticleBurst {
     }
 };
 
-// Tuning of one effect (all ranges are min..max, drawn uniformly per particle).
+// Tuning of one effect (all ranges are min..max, drawn uniformly per particle). Also a data asset:
+// the game's effects are files of these (assets/effects/).
 struct ParticleSettings {
     float duration = 1.0f; // seconds of emission per cycle
     bool looping = false;
@@ -44,12 +41,14 @@ struct ParticleSettings {
     float rate = 0.0f;            // particles per second while emitting
     std::vector<ParticleBurst> bursts;
     EmitShape shape = EmitShape::Sphere;
-    float coneAngle = 25.0f;                   // degrees, half-angle
-    float radius = 0.1f;                       // emission volume radius
-    std::vector<Color> colors{Color::White()}; // one picked per particle
-    Color endColor{1, 1, 1, 0};                // colour multiplier at the end of life
-    float spin = 0.0f;                         // degrees per second, random sign
+    float coneAngle = 25.0f;                                           // degrees, half-angle
+    float radius = 0.1f;                                               // emission volume radius
+    std::vector<Color> colors = std::vector<Color>(1, Color::White()); // one picked per particle
+    Color endColor{1, 1, 1, 0};                                        // colour multiplier at the end of life
+    float spin = 0.0f;                                                 // degrees per second, random sign
     int maxParticles = 300;
+    bool additive = false;          // the default material adds light (flashes, fire) instead of blending
+    std::string texture = "Circle"; // built-in texture of the default material ("Circle", "White")
     void VisitFields(FieldVisitor& v);
 };
 
@@ -70,9 +69,8 @@ public:
 
     ParticleSettings& Settings() { return _settings; }
     const ParticleSettings& Settings() const { return _settings; }
-    // Replaces the settings (and the default material) with a built-in effect.
-    void ApplyPreset(ParticlePreset preset);
-    static ParticleSettings PresetSettings(ParticlePreset preset);
+    // Replaces the settings (an effect asset's, typically); an assigned material takes the additive flag.
+    void ApplySettings(const ParticleSettings& settings);
 
     void Awake() override;
     void Update() override;
@@ -80,9 +78,9 @@ public:
     std::shared_ptr<const Mesh> DrawMesh(const Camera& camera, Matrix4x4& model) override;
     bool ReceivesDecals() const override { return false; }
 
-    // Designer fields: Renderer's, plus "_preset" (applied first), "_settings" (a ParticleSettings
-    // record overriding the preset's), "_playOnAwake" (default false: effects here are started by code),
-    // "_seed".
+    // Designer fields: Renderer's, plus "_preset" (an effect asset, a ParticleSettings file, applied
+    // first), "_settings" (a ParticleSettings record overriding the preset's), "_playOnAwake" (default
+    // false: effects here are started by code), "_seed".
     void VisitFields(FieldVisitor& v) override;
 
 protected:
@@ -101,7 +99,7 @@ private:
     void Simulate(float dt);
 
     ParticleSettings _settings;
-    ParticlePreset _preset = ParticlePreset::None;
+    AssetRef<ParticleSettings> _preset;
     bool _playOnAwake = false;
     std::uint32_t _seed = 0;
     std::uint64_t _rng = 0;

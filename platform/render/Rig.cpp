@@ -29,6 +29,13 @@ void Look(Transform& bone, PrimitiveType shape, Vector3 offset, Vector3 scale,
 }
 } // namespace
 
+void RigStyle::VisitFields(FieldVisitor& v) {
+    v.Field("body", body);
+    v.Field("head", head);
+    v.Field("limbs", limbs);
+    v.Field("height", height);
+}
+
 bool CharacterRig::Complete() const {
     return hips && spine && head && leftArm && rightArm && leftHand && rightHand && leftLeg && rightLeg;
 }
@@ -101,15 +108,9 @@ void PrimitiveRig::Awake() {
 }
 
 void PrimitiveRig::VisitFields(FieldVisitor& v) {
-    const RigPreset before = _preset;
+    const std::string before = _preset.path;
     v.Field("_preset", _preset);
-    if (_preset != before) {
-        const float height = _style.height;
-        if (_preset == RigPreset::Player) _style = RigStyle::Player();
-        if (_preset == RigPreset::Enemy) _style = RigStyle::Enemy();
-        if (_preset == RigPreset::Captive) _style = RigStyle::Captive();
-        if (_preset == RigPreset::Custom) _style.height = height;
-    }
+    if (_preset && _preset.path != before) _style = *_preset;
     v.Field("_bodyColor", _style.body);
     v.Field("_headColor", _style.head);
     v.Field("_limbColor", _style.limbs);

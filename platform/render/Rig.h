@@ -8,28 +8,19 @@
 #include <memory>
 
 #include "platform/core/Math.h"
-#include "platform/render/Palette.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 
 namespace engine {
 
+// Colours and size of a primitive character. Also a data asset: the game's characters are files of
+// these (assets/rigs/). The defaults are a neutral grey figure.
 struct RigStyle {
-    Color body = palette::Player;
-    Color head = palette::Skin;
-    Color limbs = palette::PlayerDark;
+    Color body{0.7f, 0.7f, 0.7f, 1};
+    Color head{0.85f, 0.85f, 0.85f, 1};
+    Color limbs{0.5f, 0.5f, 0.5f, 1};
     float height = 1.8f; // world units, feet to top of the head
-
-    static RigStyle Player() { return {}; }
-    static RigStyle Enemy() { return {palette::Enemy, palette::Skin, palette::EnemyDark, 1.8f}; }
-    static RigStyle Captive() { return {palette::Captive, palette::Skin, palette::Captive, 1.6f}; }
-};
-
-enum class RigPreset { Custom, Player, Enemy, Captive };
-
-template <> struct EnumNames<RigPreset> {
-    static constexpr std::array<EnumEntry, 4> entries{
-        {{0, "Custom"}, {1, "Player"}, {2, "Enemy"}, {3, "Captive"}}};
+    void VisitFields(FieldVisitor& v);
 };
 
 struct CharacterRig {
@@ -44,8 +35,8 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style = {});
 CharacterRig FindRig(Transform& root);
 
 // Designer-placed form: builds the rig under its object when created.
-// Designer fields: "_preset" (Player, Enemy, Captive: the palette's colours; Custom: the colour
-// fields), "_bodyColor", "_headColor", "_limbColor", "_height".
+// Designer fields: "_preset" (a RigStyle asset, applied first), then "_bodyColor", "_headColor",
+// "_limbColor", "_height" overriding it.
 class PrimitiveRig : public Component {
 public:
     void Awake() override;
@@ -53,7 +44,7 @@ public:
     void VisitFields(FieldVisitor& v) override;
 
 private:
-    RigPreset _preset = RigPreset::Custom;
+    AssetRef<RigStyle> _preset;
     RigStyle _style;
     CharacterRig _rig;
 };

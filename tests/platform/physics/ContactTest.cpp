@@ -177,7 +177,7 @@ TEST_F(ContactTest, DestroyedObjectGetsNoFurtherCallbacksInItsLastFrame) {
 TEST_F(ContactTest, LayerMatrixAndIgnoredPairsLetBodiesPassThrough) {
     Floor();
     GameObject& ghost = Ball("ghost", Vector3(-2, 1, 0));
-    ghost.SetLayer(LayerMask::NameToLayer("Bullet"));
+    ghost.SetLayer(8);
     GameObject& ignored = Ball("ignored", Vector3(2, 1, 0));
     GameObject& normal = Ball("normal", Vector3(0, 1, 0));
     Physics::IgnoreLayerCollision(8, 0);

@@ -287,16 +287,32 @@ TEST_F(QueryTest, BatchRefusesAShortResultsBuffer) {
         log.HasFragment(LogLevel::Error, "RaycastBatch: the results buffer holds 10 hits for 20 commands"));
 }
 
-TEST(LayerMaskTest, NamesAndMasksOfTheGameLayers) {
+TEST(LayerMaskTest, EngineLayersAndSettingsAppliedFromContent) {
     Physics::ResetSettings();
-    EXPECT_EQ(LayerMask::NameToLayer("Enemy"), 7);
-    EXPECT_EQ(LayerMask::NameToLayer("TutorialBlocker"), 31);
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
+    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
     EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
-    EXPECT_EQ(LayerMask::LayerToName(10), "Shield");
-    EXPECT_EQ(LayerMask::GetMask({"Enemy", "Paintable"}), 640u);
-    Physics::IgnoreLayerCollision(3, 9);
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 3));
-    EXPECT_TRUE(Physics::LayersCollide(3, 8));
+    EXPECT_EQ(LayerMask::LayerToName(6), ""); // the engine names no game layer
+    PhysicsSettings settings;
+    settings.layers = {{7, "Crate"}, {9, "Ghost"}, {30, "Floor"}};
+    settings.ignoredPairs = {{"Ghost", "Crate"}, {"Ghost", "Ghost"}};
+    std::string error;
+    ASSERT_TRUE(settings.Apply(error)) << error;
+    EXPECT_EQ(LayerMask::NameToLayer("Crate"), 7);
+    EXPECT_EQ(LayerMask::GetMask({"Crate", "Ghost"}), 640u);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(7, 9));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 9));
+    EXPECT_TRUE(Physics::LayersCollide(7, 30));
+    // Applying again starts from the engine's defaults: nothing of the previous settings stays.
+    settings.layers = {{7, "Crate"}, {32, "Beyond"}, {3, ""}};
+    settings.ignoredPairs = {{"Crate", "Nope"}};
+    EXPECT_FALSE(settings.Apply(error));
+    EXPECT_EQ(error, "layers[1]: a layer needs an index from 0 to 31 and a name"); // the first fault
+    EXPECT_EQ(LayerMask::NameToLayer("Ghost"), -1);
+    EXPECT_TRUE(Physics::LayersCollide(7, 9));
+    settings.layers = {{7, "Crate"}};
+    EXPECT_FALSE(settings.Apply(error));
+    EXPECT_EQ(error, "ignoredPairs[0]: no layer is named 'Nope'");
     Physics::ResetSettings();
 }
 

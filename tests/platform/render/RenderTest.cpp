@@ -255,6 +255,24 @@ TEST_F(RenderTest, RigHasNamedBonesAndIsBuiltOnce) {
 
 // ---- effects ----
 
+// Effects of the tests' own (the game's live in its assets).
+ParticleSettings BurstEffect(int count, float lifetime, bool additive = false) {
+    ParticleSettings s;
+    s.duration = 0.1f;
+    s.lifetime = {lifetime * 0.5f, lifetime};
+    s.bursts = {{0.0f, count}};
+    s.additive = additive;
+    return s;
+}
+ParticleSettings TrickleEffect() {
+    ParticleSettings s;
+    s.looping = true;
+    s.lifetime = {0.6f, 0.8f};
+    s.rate = 8;
+    s.gravity = 0.8f;
+    return s;
+}
+
 class EffectsTest : public RenderTest {
 protected:
     void Frames(int n, float dt = 1.0f / 60) {
@@ -264,15 +282,14 @@ protected:
     FrameLoop loop{scene};
 };
 
-TEST_F(EffectsTest, BurstPresetsEmitOnPlayAndStopAfterTheirLife) {
+TEST_F(EffectsTest, BurstsEmitOnPlayAndStopAfterTheirLife) {
     struct Case {
-        ParticlePreset preset;
+        ParticleSettings settings;
         int burst;
-    } cases[] = {
-        {ParticlePreset::Confetti, 70}, {ParticlePreset::MuzzleFlash, 6}, {ParticlePreset::Explosion, 40}};
+    } cases[] = {{BurstEffect(70, 3), 70}, {BurstEffect(6, 0.1f, true), 6}, {BurstEffect(40, 0.8f), 40}};
     for (const Case& c : cases) {
         auto& ps = scene.CreateObject("Fx").AddComponent<ParticleSystem>();
-        ps.ApplyPreset(c.preset);
+        ps.ApplySettings(c.settings);
         Frames(1);
         EXPECT_FALSE(ps.IsPlaying());
         EXPECT_EQ(ps.ParticleCount(), 0);
@@ -291,7 +308,7 @@ TEST_F(EffectsTest, LoopingTearsRunUntilStoppedAndLeaveTheGlobalRandomAlone) {
     const std::uint64_t state = Random::GetState();
     GameObject& girl = scene.CreateObject("Girl");
     auto& tears = scene.CreateObject("Tears", &girl.transform()).AddComponent<ParticleSystem>();
-    tears.ApplyPreset(ParticlePreset::Tears);
+    tears.ApplySettings(TrickleEffect());
     auto& parentFx = girl.AddComponent<ParticleSystem>();
     parentFx.Play(); // with children: the tears too
     Frames(3 * 60);
@@ -360,7 +377,7 @@ TEST_F(EffectsTest, NullBackendGathersTheSameFrameHeadless) {
     decal.transform().SetPosition({2, 1, 1.5f});
     decal.transform().SetRotation(LookRotation({0, 0, 1}));
     auto& fx = scene.CreateObject("Fx").AddComponent<ParticleSystem>();
-    fx.ApplyPreset(ParticlePreset::Explosion);
+    fx.ApplySettings(BurstEffect(40, 0.8f, true));
     fx.Play();
     Frames(2);
     EXPECT_EQ(rs.FramesRendered(), 2);

@@ -78,7 +78,14 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     Shape(scene, "Player", PrimitiveType::Cube, {-2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.95f, 0.15f, 0.15f});
     Shape(scene, "Wall", PrimitiveType::Cube, {2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.15f, 0.3f, 0.95f});
     auto& fx = scene.CreateObject("Confetti").AddComponent<ParticleSystem>();
-    fx.ApplyPreset(ParticlePreset::Confetti);
+    ParticleSettings confetti;
+    confetti.lifetime = {2, 3};
+    confetti.speed = {7, 11};
+    confetti.bursts = {{0.0f, 70}};
+    confetti.shape = EmitShape::Cone;
+    confetti.colors = {{1, 0.25f, 0.35f}, {1, 0.8f, 0.1f}, {0.2f, 0.75f, 1}};
+    confetti.texture = "White";
+    fx.ApplySettings(confetti);
     fx.Play();
     // Blood projected straight down onto the ground (the splat's middle is always covered).
     auto& decal = scene.CreateObject("Blood").AddComponent<DecalProjector>();

@@ -1,12 +1,14 @@
 #pragma once
-// The game's look: bright, flat colours that read well on a phone screen from above. Designers use
-// the same values in content files; code that builds things (rigs, effects, debug views) takes them
-// from here. Linear RGBA, constant.
+// The game's look: bright, flat colours that read well on a phone screen from above. Content files
+// (assets/rigs, assets/effects, prefabs) carry the same values; game code that builds things at run
+// time (blood, sight cones, debug views) takes them from here. Linear RGBA, constant.
 #include <array>
 
 #include "platform/core/Math.h"
 
-namespace engine::palette {
+namespace palette {
+
+using engine::Color;
 
 inline constexpr Color Sky{0.55f, 0.78f, 0.95f, 1};
 inline constexpr Color Player{0.16f, 0.5f, 0.95f, 1};
@@ -24,4 +26,4 @@ inline constexpr Color SightAlert{1, 0.15f, 0.1f, 0.45f};
 inline constexpr std::array<Color, 4> Grounds{
     {{0.79f, 0.72f, 0.61f, 1}, {0.65f, 0.78f, 0.63f, 1}, {0.72f, 0.77f, 0.85f, 1}, {0.85f, 0.72f, 0.69f, 1}}};
 
-} // namespace engine::palette
+} // namespace palette
