@@ -78,14 +78,24 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndThePanelText) {
     Shape(scene, "Player", PrimitiveType::Cube, {-2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.95f, 0.15f, 0.15f});
     Shape(scene, "Wall", PrimitiveType::Cube, {2.5f, 0.75f, 2}, {1.5f, 1.5f, 1.5f}, {0.15f, 0.3f, 0.95f});
     auto& fx = scene.CreateObject("Confetti").AddComponent<ParticleSystem>();
-    ParticleSettings confetti;
+    ParticleSettings confetti; // the win's confetti burst
+    confetti.duration = 0.2f;
     confetti.lifetime = {2, 3};
     confetti.speed = {7, 11};
+    confetti.size = {0.15f, 0.25f};
+    confetti.endSize = 1;
+    confetti.gravity = 0.6f;
+    confetti.drag = 1.2f;
     confetti.bursts = {{0.0f, 70}};
     confetti.shape = EmitShape::Cone;
-    confetti.colors = {{1, 0.25f, 0.35f}, {1, 0.8f, 0.1f}, {0.2f, 0.75f, 1}};
+    confetti.coneAngle = 30;
+    confetti.colors = {
+        {1, 0.25f, 0.35f}, {1, 0.8f, 0.1f}, {0.2f, 0.75f, 1}, {0.4f, 0.9f, 0.3f}, {0.85f, 0.4f, 1}};
+    confetti.endColor = {1, 1, 1, 0.6f};
+    confetti.spin = 540;
     confetti.texture = "White";
     fx.ApplySettings(confetti);
+    fx.transform().SetPosition({0, 0, 8}); // beyond the blood splat, whose colour is checked below
     fx.Play();
     // Blood projected straight down onto the ground (the splat's middle is always covered).
     auto& decal = scene.CreateObject("Blood").AddComponent<DecalProjector>();
