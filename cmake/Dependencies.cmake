@@ -23,11 +23,13 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(dep::epoxy ALIAS PkgConfig::EPOXY)
 add_library(dep::bullet ALIAS PkgConfig::BULLET)
 add_library(dep::imgui ALIAS PkgConfig::IMGUI)
 add_library(dep::stb ALIAS PkgConfig::STB)
 add_library(dep::sodium ALIAS PkgConfig::SODIUM)
+add_library(dep::httplib ALIAS PkgConfig::HTTPLIB)
 
 # Recast/Detour ship neither a CMake config nor a .pc file.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
