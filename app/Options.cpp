@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/analytics_sdk/AnalyticsClient.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -161,6 +163,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
                    "FRAME:X1,Y1:X2,Y2:FRAMES[:HOLD_FRAMES] (repeatable)");
     app.add_flag("--json", o.json, "Print the outcome line as JSON");
     app.add_flag("--verbose", o.verbose, "Also print information lines of the log");
+    app.add_option("--analytics-url", o.analyticsUrl,
+                   "Collector address for analytics events (http://HOST[:PORT][/PATH]); default: the file "
+                   "analytics.jsonl in the data folder");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -204,6 +209,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             "--screenshot needs a window; drop --headless (use xvfb-run or SDL_VIDEODRIVER=offscreen)");
     if (!o.screenshot.empty() && (framesOption->count() == 0 || o.frames == 0))
         return fail("--screenshot needs --frames N (N from 1): the picture is taken after that many frames");
+    if (!o.analyticsUrl.empty()) {
+        engine::analytics::CollectorUrl url;
+        std::string problem;
+        if (!engine::analytics::ParseCollectorUrl(o.analyticsUrl, url, problem))
+            return fail("--analytics-url: " + problem);
+    }
     if (o.headless && o.frames == 0) o.frames = 600;
     return {o, 0, {}};
 }

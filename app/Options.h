@@ -33,6 +33,7 @@ struct AppOptions {
     std::vector<PointerGesture> gestures; // scripted presses (--tap, --drag), in the given order
     bool json = false;                    // the outcome line as JSON
     bool verbose = false;                 // information lines of the log on the terminal too
+    std::string analyticsUrl;             // collector of the analytics events; empty: analytics.jsonl
 };
 
 struct ParseResult {

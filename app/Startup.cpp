@@ -11,6 +11,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "library/serialization/GameEncryptionKeyInitializer.h"
+#include "platform/analytics_sdk/AnalyticsSdk.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
@@ -31,6 +32,13 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     // The encryption key is handed over before the scene loads; without one only encrypted entries
     // are unavailable (the game's own entries are plain).
     TazuLabs::GameStateCheckpoint::GameEncryptionKeyInitializer::Initialize(options.dataDir);
+    // Analytics events wait in a durable queue in the data folder until the file or the collector
+    // has them; the queue opens when the game's analytics adapter first starts.
+    if (std::string problem;
+        !engine::AnalyticsSdk::Configure({options.dataDir, options.analyticsUrl}, problem)) {
+        error = "--analytics-url: " + problem;
+        return nullptr;
+    }
     AppOptions resolved = options;
     if (resolved.assetsDir.empty()) CheckPaths(resolved); // finds the assets folder
     engine::AssetDatabase::Main().SetRoot(resolved.assetsDir);
@@ -51,6 +59,8 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
 
 void StopGame(GameRuntime& runtime) {
     runtime.loop.NotifyQuit();
+    // What is queued and not yet delivered stays in the queue for the next launch.
+    engine::AnalyticsSdk::Shutdown(std::chrono::milliseconds(1000));
     engine::PlayerPrefs::Close(); // writes what is pending
 }
 

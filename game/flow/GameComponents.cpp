@@ -1,6 +1,8 @@
 #include "game/flow/GameComponents.h"
 
+#include "library/analytics/RegisterAnalyticsComponents.h"
 #include "library/eyesight/Register.h"
+#include "library/monetization/DebugAdsManager.h"
 #include "library/serialization/RegisterSerializationComponents.h"
 #include "library/timers/TimerUpdater.h"
 #include "library/utilities/TweenManualUpdater.h"
@@ -145,5 +147,7 @@ void RegisterAllComponentTypes() {
     RegisterUtilitiesComponents();
     TazuLabs::Serialization::RegisterSerializationComponents();
     TazuLabs::EyeSight::RegisterEyeSightComponents();
+    TazuLabs::Analytics::RegisterAnalyticsComponents();
+    TazuLabs::RegisterMonetizationComponents();
     RegisterGameComponents();
 }

@@ -4,13 +4,14 @@
 // (input, steering, guns, progress and failure act only while it is true), reacts to the level
 // manager's outcomes and the result screens' buttons, and raises the four level events with the
 // 0-based index of the level concerned. Registers itself at creation. Frame thread only.
+#include "library/analytics/GameEventSources.h"
 #include "library/services/Singleton.h"
 #include "platform/core/Event.h"
 
 class LevelManager;
 class UIController;
 
-class GameManager : public Singleton<GameManager> {
+class GameManager : public Singleton<GameManager>, public TazuLabs::Analytics::IGameLevelEvents {
 public:
     // Frames (since the application started) after which a touch starts the first level.
     static constexpr int FirstTouchFrame = 30;
@@ -19,6 +20,12 @@ public:
     engine::Event<int> LevelFailEvent;      // the level in play is lost
     engine::Event<int> LevelRestartEvent;   // replay pressed, before the reload
     engine::Event<int> LevelCompletedEvent; // the level in play is won (after the level-up event)
+
+    // The same four events, as the analytics layer hears them.
+    engine::Event<int>& GetLevelStartEvent() override { return LevelStartEvent; }
+    engine::Event<int>& GetLevelFailEvent() override { return LevelFailEvent; }
+    engine::Event<int>& GetLevelRestartEvent() override { return LevelRestartEvent; }
+    engine::Event<int>& GetLevelCompletedEvent() override { return LevelCompletedEvent; }
 
     bool IsGameStarted() const { return _isGameStarted; }
     // Enemies killed in the current level (0 at every start).

@@ -3,6 +3,7 @@
 // launch), replaces the level instance on every load and relays the completion detector's outcomes
 // as its own events. Found through the scene search (it does not register itself at creation).
 // Frame thread only.
+#include "library/analytics/GameEventSources.h"
 #include "library/services/Singleton.h"
 #include "platform/core/Event.h"
 
@@ -17,7 +18,7 @@ class LevelLoader;
 class Player;
 struct LevelData;
 
-class LevelManager : public Singleton<LevelManager> {
+class LevelManager : public Singleton<LevelManager>, public TazuLabs::Analytics::ILevelOutcomeEvents {
 public:
     static constexpr const char* CurrentLevelKey = "CurrentLevel";
     // The highest level index: its number (index + 1) still fits an int.
@@ -27,6 +28,10 @@ public:
     engine::Event<int> LevelUpEvent;               // the level was won; index of the next level
     engine::Event<float> LevelProgressUpdateEvent; // progress of the level in play, 0..1
     engine::Event<> LevelFailedEvent;              // the level was lost
+
+    // The outcomes, as the analytics layer hears them.
+    engine::Event<int>& GetLevelUpEvent() override { return LevelUpEvent; }
+    engine::Event<>& GetLevelFailedEvent() override { return LevelFailedEvent; }
 
     // 0-based index of the level in play (the saved index is one ahead between a win and the
     // next-level button).
