@@ -25,6 +25,10 @@ TEST(Options, ValidValuesAndDefaults) {
     ASSERT_TRUE(d.options);
     EXPECT_EQ(d.options->frames, 600);
     EXPECT_FALSE(d.options->seed);
+    EXPECT_TRUE(d.options->analyticsUrl.empty());
+    const auto a = Parse({"--analytics-url", "http://127.0.0.1:9000/collect"});
+    ASSERT_TRUE(a.options);
+    EXPECT_EQ(a.options->analyticsUrl, "http://127.0.0.1:9000/collect");
 }
 
 TEST(Options, BadValuesNameTheOption) {
@@ -57,6 +61,7 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--drag", "40:270,300:270,400"}, "--drag"},
         {{"--drag", "40:270,300:270,400:0"}, "--drag"},
         {{"--drag", "40:270,300:270,400:10:5:1"}, "--drag"},
+        {{"--analytics-url", "ftp://collector/x"}, "--analytics-url"},
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.args);
