@@ -72,6 +72,14 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Another connection holds the write lock for a few microseconds at most: wait in short steps (SQLite's
+// own handler sleeps a millisecond or more at once, too long for a frame).
+int ShortBusyWait(void*, int attempts) {
+    if (attempts > 200000) return 0; // about 4 s
+    std::this_thread::sleep_for(std::chrono::microseconds(attempts < 50 ? 2 : 20));
+    return 1;
+}
+
 std::string ErrorOf(sqlite3* db) {
     return db ? sqlite3_errmsg(db) : "out of memory";
 }
@@ -90,10 +98,16 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 struct AnalyticsClient::Impl {
     ClientOptions options;
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;       // the frame thread's connection (inserts)
+    sqlite3* senderDb = nullptr; // the sender's connection (reads, deletes, syncs); db when in memory
     bool durable = false;
     Statement insert, select, erase;
-    std::mutex dbMutex; // the connection is shared by the frame and sender threads
+    std::mutex sharedMutex; // only when both threads use one connection (the in-memory fallback)
+    std::atomic<std::int64_t> unsynced{0}; // accepted events not yet synced to disk by the sender
+
+    std::unique_lock<std::mutex> Lock() {
+        return senderDb == db ? std::unique_lock(sharedMutex) : std::unique_lock<std::mutex>();
+    }
 
     std::mutex stateMutex;
     std::condition_variable wake;      // new events, or stopping
@@ -130,8 +144,14 @@ struct AnalyticsClient::Impl {
             return false;
         }
         sqlite3_extended_result_codes(db, 1);
+        // Each insert reaches the write-ahead log with one write before Accept returns, so a killed
+        // process loses nothing; the sender syncs the log to disk right after (power loss), unless
+        // every accept is to be synced on the spot. Checkpoints run on the sender, never here.
+        const char* sync = options.syncEachAccept ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+        sqlite3_busy_handler(db, ShortBusyWait, nullptr);
         const bool setUp =
-            Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL") &&
+            Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, sync) &&
+            Exec(db, "PRAGMA wal_autocheckpoint=0") &&
             Exec(db, "CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "id TEXT NOT NULL, body TEXT NOT NULL)");
         if (!setUp) {
@@ -153,22 +173,36 @@ struct AnalyticsClient::Impl {
         Statement count(db, "SELECT count(*) FROM events");
         queueLength =
             count && sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int64(count.get(), 0) : 0;
-        return true;
+        count = Statement();
+        return OpenSender(file, problem);
+    }
+
+    bool OpenSender(const std::filesystem::path& file, std::string& problem) {
+        if (sqlite3_open_v2(file.c_str(), &senderDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK ||
+            !Exec(senderDb, "PRAGMA synchronous=NORMAL")) {
+            problem = ErrorOf(senderDb);
+            return false;
+        }
+        sqlite3_busy_handler(senderDb, ShortBusyWait, nullptr);
+        select = Statement(senderDb, "SELECT seq, id, body FROM events ORDER BY seq LIMIT ?1");
+        erase = Statement(senderDb, "DELETE FROM events WHERE seq <= ?1");
+        return select && erase;
     }
 
     bool PrepareStatements() {
         insert = Statement(db, "INSERT INTO events(id, body) VALUES(?1, ?2)");
-        select = Statement(db, "SELECT seq, id, body FROM events ORDER BY seq LIMIT ?1");
-        erase = Statement(db, "DELETE FROM events WHERE seq <= ?1");
-        return insert && select && erase;
+        Statement probe(db, "SELECT seq, id, body FROM events LIMIT 0");
+        return insert && probe;
     }
 
     void Close() {
         insert = Statement();
         select = Statement();
         erase = Statement();
+        if (senderDb != db) sqlite3_close(senderDb);
         sqlite3_close(db);
-        db = nullptr;
+        db = senderDb = nullptr;
     }
 
     void Open() {
@@ -207,6 +241,9 @@ struct AnalyticsClient::Impl {
         Exec(db, "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, body TEXT NOT "
                  "NULL)");
         PrepareStatements();
+        senderDb = db;
+        select = Statement(db, "SELECT seq, id, body FROM events ORDER BY seq LIMIT ?1");
+        erase = Statement(db, "DELETE FROM events WHERE seq <= ?1");
     }
 
     // ---- frame thread ----
@@ -236,7 +273,7 @@ struct AnalyticsClient::Impl {
         }
         body += "}";
         {
-            std::lock_guard lock(dbMutex);
+            const auto lock = Lock();
             sqlite3_stmt* s = insert.get();
             sqlite3_bind_text(s, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
             sqlite3_bind_text(s, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
@@ -249,6 +286,7 @@ struct AnalyticsClient::Impl {
             }
         }
         ++queueLength;
+        ++unsynced;
         wake.notify_one();
         if (acceptedHook) acceptedHook(id);
         return id;
@@ -258,7 +296,7 @@ struct AnalyticsClient::Impl {
 
     std::vector<QueuedEvent> ReadBatch() {
         std::vector<QueuedEvent> batch;
-        std::lock_guard lock(dbMutex);
+        const auto lock = Lock();
         sqlite3_stmt* s = select.get();
         sqlite3_bind_int(s, 1, options.batchSize);
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -279,13 +317,23 @@ struct AnalyticsClient::Impl {
     }
 
     bool Delete(std::int64_t upTo, std::string& problem) {
-        std::lock_guard lock(dbMutex);
+        const auto lock = Lock();
         sqlite3_stmt* s = erase.get();
         sqlite3_bind_int64(s, 1, upTo);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE) problem = ErrorOf(db);
+        if (rc != SQLITE_DONE) problem = ErrorOf(senderDb);
         return rc == SQLITE_DONE;
+    }
+
+    // Syncs the write-ahead log to disk (a checkpoint syncs the log before it copies it into the
+    // database), so the accepted events survive a power loss too, and keeps the log short.
+    void SyncAccepted() {
+        if (!durable || unsynced == 0) return;
+        const std::int64_t seen = unsynced;
+        if (sqlite3_wal_checkpoint_v2(senderDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+            SQLITE_OK)
+            unsynced -= seen;
     }
 
     void Run() {
@@ -300,6 +348,7 @@ struct AnalyticsClient::Impl {
                               [&] { return stopping || queueLength > 0; });
                 if (stopping) return;
             }
+            SyncAccepted();
             const std::vector<QueuedEvent> batch = ReadBatch();
             if (batch.empty()) {
                 queueLength = 0;
@@ -343,6 +392,7 @@ AnalyticsClient::AnalyticsClient(ClientOptions options) : _impl(std::make_unique
 
 AnalyticsClient::~AnalyticsClient() {
     Stop();
+    _impl->SyncAccepted();
     _impl->Close();
 }
 

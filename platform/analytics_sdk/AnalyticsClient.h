@@ -2,9 +2,12 @@
 // AnalyticsClient: the durable client of the outside analytics service.
 //
 // Delivery contract:
-// - Accept() gives the event a fresh id and writes it to a durable queue (an SQLite file in WAL mode
-//   with synchronous FULL) before it returns: once Accept() has returned an id, the event survives a
-//   process kill or a power loss.
+// - Accept() gives the event a fresh id and writes it to a durable queue (an SQLite file in WAL mode)
+//   before it returns: once Accept() has returned an id, the event survives the process being killed
+//   at any moment. The sender thread then syncs the log to disk (group commit), so it also survives a
+//   power loss a few milliseconds later; with syncEachAccept, Accept() itself commits with
+//   synchronous FULL and the event survives a power loss at once (a disk sync on the calling thread:
+//   too slow for a frame on most disks).
 // - A sender thread delivers the queue in acceptance order, in batches, through a Transport, and
 //   deletes a batch only after the transport has acknowledged it. A failed batch is retried, with an
 //   exponential back-off, until it is acknowledged; nothing behind it is sent first.
@@ -53,7 +56,8 @@ struct ClientOptions {
     int batchSize = 200;                  // events per batch, at most
     std::chrono::milliseconds initialBackoff{250};
     std::chrono::milliseconds maxBackoff{30000};
-    bool startSender = true; // false: nothing is sent until StartSender() (tests, benchmarks)
+    bool startSender = true;     // false: nothing is sent until StartSender() (tests, benchmarks)
+    bool syncEachAccept = false; // true: every Accept syncs the disk itself (see the contract above)
 };
 
 class AnalyticsClient {

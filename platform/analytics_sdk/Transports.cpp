@@ -120,6 +120,7 @@ private:
             _client->set_read_timeout(secs(_options.readTimeout), usecs(_options.readTimeout));
             _client->set_write_timeout(secs(_options.readTimeout), usecs(_options.readTimeout));
             _client->set_keep_alive(true);
+            _client->set_tcp_nodelay(true); // a batch is one request: no waiting for acknowledgements
         }
         return _client.get();
     }
