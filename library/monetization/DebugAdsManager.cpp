@@ -27,15 +27,13 @@ void DebugAdsManager::ShowDebugFS() {
     DispatchInterstitialShown(_fsInfo);
     engine::Log::Info("Debug FS Shown");
     // Real time, bound to this manager: a destroyed manager closes nothing.
-    engine::TweenManager::Current()
-        .DelayedCall(
-            CloseDelaySeconds,
-            [this] {
-                DispatchInterstitialClosed(_fsInfo);
-                engine::Log::Info("Debug FS Closed");
-            },
-            true)
-        .SetTarget(this);
+    engine::TweenManager::Current().DelayedCall(
+        CloseDelaySeconds,
+        [this] {
+            DispatchInterstitialClosed(_fsInfo);
+            engine::Log::Info("Debug FS Closed");
+        },
+        this, true);
 }
 
 void DebugAdsManager::ShowDebugRV(bool isRewarded) {
@@ -45,16 +43,13 @@ void DebugAdsManager::ShowDebugRV(bool isRewarded) {
     }
     DispatchRvShown(_rvInfo);
     engine::Log::Info("Debug RV Shown");
-    engine::TweenManager::Current()
-        .DelayedCall(
-            CloseDelaySeconds,
-            [this, isRewarded] {
-                DispatchRvClosed(_rvInfo, isRewarded);
-                engine::Log::Info(std::string("Debug RV Closed, isRewarded: ") +
-                                  (isRewarded ? "True" : "False"));
-            },
-            true)
-        .SetTarget(this);
+    engine::TweenManager::Current().DelayedCall(
+        CloseDelaySeconds,
+        [this, isRewarded] {
+            DispatchRvClosed(_rvInfo, isRewarded);
+            engine::Log::Info(std::string("Debug RV Closed, isRewarded: ") + (isRewarded ? "True" : "False"));
+        },
+        this, true);
 }
 
 IAPPurchasingInfo DebugIAPManager::TestPurchase(bool isPurchased, std::string failReason) const {
