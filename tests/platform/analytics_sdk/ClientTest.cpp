@@ -132,13 +132,17 @@ TEST(AnalyticsClient, EveryCollectorFailureLosesNothing) {
     for (Mode mode : {Mode::Refuse, Mode::Fail500, Mode::Hang, Mode::Drop}) {
         collector.SetMode(mode);
         accept(9);
+        // Wait (on a busy machine too) until the failing collector has been tried at least twice (a
+        // hanging collector answers no second connection while it hangs on the first).
         const auto requests = collector.Requests();
-        std::this_thread::sleep_for(milliseconds(400));
+        const std::int64_t tries = mode == Mode::Refuse ? 0 : mode == Mode::Hang ? 1 : 2;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (client.LastProblem().empty() || collector.Requests() < requests + tries))
+            std::this_thread::sleep_for(milliseconds(5));
         EXPECT_GT(client.QueueLength(), 0);
         EXPECT_FALSE(client.LastProblem().empty());
-        if (mode != Mode::Refuse) {
-            EXPECT_GT(collector.Requests(), requests) << "the batch was tried again";
-        }
+        EXPECT_GE(collector.Requests(), requests + tries) << "the batch was tried again";
         collector.SetMode(Mode::Accept);
         ASSERT_TRUE(client.WaitUntilDelivered(milliseconds(8000))) << client.LastProblem();
     }
