@@ -97,8 +97,10 @@ void LevelManager::LoadNextLevel() {
 
 void LevelManager::OnLevelCompleted() {
     engine::PlayerPrefs::SetInt(CurrentLevelKey, NextIndex());
-    // Written through at once: progress must survive the app being killed on the level-up panel.
-    engine::PlayerPrefs::Save();
+    // Written at once by the store's writer thread (the frame does not wait for the disk sync): the
+    // write is asked for before the level-up event, so whatever its listeners save is written after
+    // it, in order, and progress survives the app being killed on the level-up panel.
+    engine::PlayerPrefs::SaveInBackground();
     LevelUpEvent.Raise(NextIndex());
 }
 

@@ -396,6 +396,19 @@ std::shared_ptr<Prefab> AssetDatabase::Impl::ParseTreeUnguarded(std::string name
     return std::make_shared<Prefab>(std::move(impl));
 }
 
+std::shared_ptr<void> AssetDatabase::Impl::ParseData(const std::string& name, std::string_view text,
+                                                     const AssetType& type,
+                                                     const std::shared_ptr<Impl>& self) {
+    return AsAssetError(name, [&] {
+        const Json doc = ParseJson(name, text);
+        std::shared_ptr<void> asset = type.create();
+        JsonFieldReader reader(self);
+        reader.Read(doc, name, {}, nullptr, DemangledName(type.typeName), {},
+                    [&](FieldVisitor& v) { type.visit(asset.get(), v); });
+        return asset;
+    });
+}
+
 std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const AssetType& type,
                                                     std::string_view fromFile, std::string_view fromPath,
                                                     const std::shared_ptr<Impl>& self) {
@@ -416,14 +429,7 @@ std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const
     const std::string text = ReadReferenced(*this, key, fromFile, fromPath);
     std::shared_ptr<void> asset;
     try {
-        AsAssetError(key, [&] {
-            const Json doc = ParseJson(key, text);
-            asset = type.create();
-            JsonFieldReader reader(self);
-            reader.Read(doc, key, {}, nullptr, typeName, {},
-                        [&](FieldVisitor& v) { type.visit(asset.get(), v); });
-            return 0;
-        });
+        asset = ParseData(key, text, type, self);
     } catch (const AssetError& e) {
         if (fromFile.empty()) throw;
         throw Referenced(e, fromFile, fromPath);
@@ -472,6 +478,11 @@ std::shared_ptr<Prefab> AssetDatabase::PrefabFromText(std::string name, std::str
 
 std::shared_ptr<Prefab> AssetDatabase::SceneFromText(std::string name, std::string_view json) {
     return _impl->ParseTree(std::move(name), json, true, _impl);
+}
+
+std::shared_ptr<void> AssetDatabase::AssetFromText(std::string name, std::string_view json,
+                                                   const AssetType& type) {
+    return _impl->ParseData(name, json, type, _impl);
 }
 
 void AssetDatabase::UnloadUnused() {

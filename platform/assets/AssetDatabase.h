@@ -85,6 +85,12 @@ public:
     // Parses JSON text as a prefab (or scene) named `name` in messages; not cached. Tests and tools.
     std::shared_ptr<Prefab> PrefabFromText(std::string name, std::string_view json);
     std::shared_ptr<Prefab> SceneFromText(std::string name, std::string_view json);
+    // Parses JSON text as a data asset of type T named `name` in messages; not cached. Its asset
+    // references load through this database. Tests, tools and fuzzing.
+    template <class T> std::shared_ptr<T> FromText(std::string name, std::string_view json) {
+        return std::static_pointer_cast<T>(AssetFromText(std::move(name), json, AssetTypeOf<T>()));
+    }
+    std::shared_ptr<void> AssetFromText(std::string name, std::string_view json, const AssetType& type);
 
     // Drops cached assets nobody else holds; Clear drops the whole cache.
     void UnloadUnused();

@@ -127,6 +127,8 @@ struct AssetDatabase::Impl {
                                       const std::shared_ptr<Impl>& self);
     std::shared_ptr<Prefab> ParseTreeUnguarded(std::string name, std::string_view text, bool scene,
                                                const std::shared_ptr<Impl>& self);
+    std::shared_ptr<void> ParseData(const std::string& name, std::string_view text, const AssetType& type,
+                                    const std::shared_ptr<Impl>& self);
     std::shared_ptr<void> LoadData(std::string_view path, const AssetType& type, std::string_view fromFile,
                                    std::string_view fromPath, const std::shared_ptr<Impl>& self);
 };

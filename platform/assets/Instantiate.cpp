@@ -40,7 +40,8 @@ void ApplyProps(GameObject& go, const ObjectProps& p) {
 
 Component* FindExact(const GameObject& go, const ComponentTypeInfo& type) {
     for (const auto& c : go.Components())
-        if (std::type_index(typeid(*c)) == type.type && !c->IsDestroying()) return c.get();
+        if (const Component& comp = *c; std::type_index(typeid(comp)) == type.type && !c->IsDestroying())
+            return c.get();
     return nullptr;
 }
 

@@ -535,7 +535,7 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     if (!info) Fail(leaf, "unknown component type '" + Quote(componentName) + "' in a reference");
     Component* named = nullptr;
     for (const auto& c : go->Components())
-        if (std::type_index(typeid(*c)) == info->type && !c->IsDestroying()) {
+        if (const Component& comp = *c; std::type_index(typeid(comp)) == info->type && !c->IsDestroying()) {
             named = c.get();
             break;
         }

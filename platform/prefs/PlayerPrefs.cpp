@@ -3,19 +3,27 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -28,6 +36,9 @@ namespace fs = std::filesystem;
 // "SRPF": marks the database as ours, so another program's database is never taken for a store.
 constexpr int ApplicationId = 0x53525046;
 constexpr int SchemaVersion = 1;
+// A failed write is tried again on the next save, and by itself after these delays (doubling).
+constexpr std::chrono::milliseconds FirstRetryDelay{2000};
+constexpr std::chrono::milliseconds LongestRetryDelay{30000};
 
 enum class Kind : int { String = 0, Int = 1, Float = 2, Encrypted = 3 };
 
@@ -84,7 +95,14 @@ public:
         return s;
     }
     int Exec(const char* sql) { return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr); }
-    std::string Message() const { return _db ? sqlite3_errmsg(_db) : "out of memory"; }
+    // SQLite's message, with the system's cause when there is one ("No space left on device").
+    std::string Message() const {
+        if (!_db) return "out of memory";
+        std::string text = sqlite3_errmsg(_db);
+        if (const int error = sqlite3_system_errno(_db); error != 0)
+            text += " (" + std::string(std::strerror(error)) + ")";
+        return text;
+    }
     // Runs a one-row query; the first column as text (empty when no row). Returns the result code.
     int QueryText(const char* sql, std::string& out) {
         sqlite3_stmt* s = nullptr;
@@ -147,18 +165,40 @@ struct Store {
     Database db;
     fs::path file;
     std::map<std::string, Entry, std::less<>> entries;
-    std::set<std::string, std::less<>> dirty; // keys changed (set or deleted) since the last Save
-    bool clearAll = false;                    // DeleteAll since the last Save
+    std::set<std::string, std::less<>> dirty; // keys changed (set or deleted) since the last request
+    bool clearAll = false;                    // DeleteAll since the last request
     bool warnedMemoryOnly = false;
     bool startedFresh = false; // the last Open() replaced a damaged or emptied store
+    bool createdEmpty = false; // this process created the (still empty) store file
     bool shuttingDown = false;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
+    int lockFd = -1;       // holds the folder's lock while the store is open
+    fs::path wantedFolder; // the folder of the last Open (a failed open is retried on Save)
+    std::string problem;   // why the last open or write failed; empty once one succeeds
+
+    // ---- the writer thread: the only one touching the database while a store is open ----
+    // A request snapshots the changes made since the previous one (so a write holds the state at a
+    // request, never half of a caller's update); the writer commits requests in order, several at
+    // once when they queue up. `disk` mirrors what the file holds once the writer is done: with it a
+    // file found damaged while writing is written anew.
+    struct Batch {
+        bool clearAll = false;
+        std::map<std::string, std::optional<Entry>, std::less<>> changes; // nullopt: deleted
+        std::uint64_t generation = 0;
+    };
+    std::deque<Batch> queue;
+    std::map<std::string, Entry, std::less<>> disk;
+    std::uint64_t requested = 0, attempted = 0, durable = 0;
+    std::condition_variable wake, settled;
+    std::thread writer;
+    bool stopWriter = false, retryNow = false, failing = false;
+    std::chrono::milliseconds retryDelay = FirstRetryDelay;
 
     ~Store() {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         shuttingDown = true;
-        CloseLocked(); // the normal end of the process writes what is pending
+        CloseLocked(lock); // the normal end of the process writes what is pending
     }
 
     void Report(const std::string& text) {
@@ -173,6 +213,9 @@ struct Store {
         entries.clear();
         dirty.clear();
         clearAll = false;
+        disk.clear();
+        queue.clear();
+        failing = retryNow = false;
     }
 
     void MarkDirty(std::string_view key) {
@@ -209,8 +252,9 @@ struct Store {
                                 "COMMIT;";
         const int rc = db.Exec(sql.c_str());
         if (rc != SQLITE_OK) {
+            OpenResult failure = Failure(rc, db, "cannot create the store"); // before ROLLBACK's own error
             db.Exec("ROLLBACK");
-            return Failure(rc, db, "cannot create the store");
+            return failure;
         }
         SyncFolder(file.parent_path());
         return {OpenOutcome::Ok, {}};
@@ -218,9 +262,11 @@ struct Store {
 
     OpenResult CheckSchema() {
         std::string text;
-        int rc = db.QueryText("PRAGMA quick_check", text);
+        // The full check: the quick one skips indexes, and a damaged key index fails every later write.
+        int rc = db.QueryText("PRAGMA integrity_check", text);
         if (rc != SQLITE_OK) return Failure(rc, db, "cannot be read");
         if (text != "ok") return {OpenOutcome::Damaged, "the integrity check reports: " + text};
+        sqlite3_db_release_memory(db.get()); // the check read every page; keep only what is used
         if ((rc = db.QueryText("PRAGMA application_id", text)) != SQLITE_OK)
             return Failure(rc, db, "cannot be read");
         const long appId = std::strtol(text.c_str(), nullptr, 10);
@@ -246,7 +292,7 @@ struct Store {
     }
 
     // One row into memory; rows of an unexpected shape stay on disk but are not used.
-    void LoadRow(sqlite3_stmt* s) {
+    void LoadRow(sqlite3_stmt* s, std::map<std::string, Entry, std::less<>>& into) {
         const auto* k = static_cast<const char*>(sqlite3_column_blob(s, 0));
         std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
         const int type = sqlite3_column_int(s, 1);
@@ -280,25 +326,25 @@ struct Store {
                    " has a value of an unexpected kind; it is left on disk but not used");
             return;
         }
-        entries.emplace(std::move(key), std::move(e));
+        into.emplace(std::move(key), std::move(e));
     }
 
-    OpenResult LoadEntries() {
+    OpenResult LoadEntries(std::map<std::string, Entry, std::less<>>& into) {
         sqlite3_stmt* s = nullptr;
         int rc = sqlite3_prepare_v2(db.get(), "SELECT key, type, value FROM player_prefs", -1, &s, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            LoadRow(s);
+            LoadRow(s, into);
             rc = SQLITE_OK;
         }
         sqlite3_finalize(s);
         if (rc != SQLITE_DONE) {
-            entries.clear();
+            into.clear();
             return Failure(rc, db, "cannot be read");
         }
         return {OpenOutcome::Ok, {}};
     }
 
-    OpenResult TryOpen() {
+    OpenResult TryOpen(std::map<std::string, Entry, std::less<>>& into) {
         int rc = db.Open(file);
         if (rc != SQLITE_OK) return Failure(rc, db, "cannot be opened");
         sqlite3_busy_timeout(db.get(), 5000);
@@ -311,7 +357,7 @@ struct Store {
             Log::Warning("PlayerPrefs: " + Quote(file) + " cannot use a write-ahead log; using " + mode);
         if ((rc = db.Exec("PRAGMA synchronous=FULL")) != SQLITE_OK)
             return Failure(rc, db, "cannot be set up");
-        r = LoadEntries();
+        r = LoadEntries(into);
         if (r.outcome != OpenOutcome::Ok) return r;
         upsert = db.Prepare("INSERT INTO player_prefs (key, type, value) VALUES (?1, ?2, ?3) "
                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
@@ -354,43 +400,69 @@ struct Store {
         upsert = remove = nullptr;
     }
 
-    bool OpenLocked(const fs::path& folder) {
-        CloseLocked();
+    // ---- the folder's lock: one process per store ----
+
+    // Another process writing the same store would silently move progress backwards (its stale
+    // values saved over newer ones), so a second opener is refused. The lock goes with the process,
+    // however it ends.
+    bool LockFolder(const fs::path& folder, std::string& why) {
+        const fs::path lockFile = folder / PlayerPrefs::LockFileName;
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            why = "the lock file " + Quote(lockFile) + " cannot be opened: " + std::strerror(errno);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            char text[32] = {};
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            ::close(fd);
+            why = "the store in " + Quote(folder) + " is in use by another running copy of the game" +
+                  (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                  "; close it first, or use another data folder";
+            return false;
+        }
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        } // the pid only improves the message of a second opener
+        lockFd = fd;
+        return true;
+    }
+
+    void UnlockFolder() {
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+    }
+
+    // ---- opening ----
+
+    // A new data folder and store file are private to the player (0700, 0600); existing ones keep
+    // their modes.
+    void CreatePrivately(const fs::path& folder, std::error_code& ec) {
+        const bool existed = fs::exists(folder, ec);
+        fs::create_directories(folder, ec);
+        if (!ec && !existed) fs::permissions(folder, fs::perms::owner_all, ec);
+        if (ec) return;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        createdEmpty = createdEmpty || fd >= 0;
+    }
+
+    bool OpenLocked(std::unique_lock<std::mutex>& lock, const fs::path& folder) {
+        CloseLocked(lock);
         if (!entries.empty() || clearAll)
             Log::Warning("PlayerPrefs: " + std::to_string(entries.size()) +
                          " entries set before the store was opened are dropped");
         ResetMemory();
         startedFresh = false;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        file = folder / PlayerPrefs::FileName;
-        ReportEmptiedFile();
-        if (ec) return Unusable("the data folder " + Quote(folder) + " cannot be created: " + ec.message());
-        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
-            return Unusable(Quote(file) + " is not a file");
-        OpenResult r = TryOpen();
-        if (r.outcome == OpenOutcome::Damaged) {
-            CloseDatabase();
-            entries.clear();
-            std::string error;
-            const auto moved = MoveAside(error);
-            if (!moved)
-                return Unusable("the store file " + Quote(file) + " is damaged (" + r.reason +
-                                ") and cannot be moved aside: " + error);
-            Report("PlayerPrefs: the store file " + Quote(file) + " is not a valid preferences database (" +
-                   r.reason + "); it was moved to " + Quote(*moved) +
-                   " and the game starts with an empty store");
-            startedFresh = true;
-            r = TryOpen();
-        }
-        if (r.outcome != OpenOutcome::Ok) return Unusable("the store file " + Quote(file) + " " + r.reason);
-        warnedMemoryOnly = false;
-        return true;
+        wantedFolder = folder;
+        return OpenFolder(folder);
     }
 
     // A store file cut to 0 bytes (with no write-ahead log to recover from) has lost everything it
     // held; SQLite would quietly take it for a new database.
     void ReportEmptiedFile() {
+        if (createdEmpty) return; // ours, from an open that could not write it yet
         std::error_code ec;
         if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != 0 || ec) return;
         const fs::path wal = file.string() + "-wal";
@@ -400,20 +472,263 @@ struct Store {
         startedFresh = true;
     }
 
+    // Opens the store of `folder` into memory, keeping the entries already in memory (and their
+    // pending state) over those of the file: a retried open must not lose what was set meanwhile.
+    bool OpenFolder(const fs::path& folder) {
+        file = folder / PlayerPrefs::FileName;
+        ReportEmptiedFile();
+        std::error_code ec;
+        CreatePrivately(folder, ec);
+        if (ec) return Unusable("the data folder " + Quote(folder) + " cannot be created: " + ec.message());
+        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+            return Unusable(Quote(file) + " is not a file");
+        std::string why;
+        if (!LockFolder(folder, why)) return Unusable(why);
+        std::map<std::string, Entry, std::less<>> stored;
+        OpenResult r = TryOpen(stored);
+        if (r.outcome == OpenOutcome::Damaged) {
+            CloseDatabase();
+            stored.clear();
+            std::string error;
+            const auto moved = MoveAside(error);
+            if (!moved)
+                return Unusable("the store file " + Quote(file) + " is damaged (" + r.reason +
+                                ") and cannot be moved aside: " + error);
+            Report("PlayerPrefs: the store file " + Quote(file) + " is not a valid preferences database (" +
+                   r.reason + "); it was moved to " + Quote(*moved) +
+                   " and the game starts with an empty store");
+            startedFresh = true;
+            r = TryOpen(stored);
+        }
+        if (r.outcome != OpenOutcome::Ok) return Unusable("the store file " + Quote(file) + " " + r.reason);
+        createdEmpty = false;
+        disk = stored;
+        if (clearAll) stored.clear();
+        for (auto& [key, entry] : stored)
+            if (!dirty.count(key)) entries.emplace(key, std::move(entry));
+        warnedMemoryOnly = false;
+        problem.clear();
+        StartWriter();
+        return true;
+    }
+
     bool Unusable(const std::string& why) {
         CloseDatabase();
-        ResetMemory();
-        Report("PlayerPrefs: " + why + "; values are kept in memory only");
+        std::error_code ec;
+        if (createdEmpty && fs::file_size(file, ec) == 0 && !ec) fs::remove(file, ec); // nothing in it yet
+        createdEmpty = false;
+        UnlockFolder();
         file.clear();
+        disk.clear();
+        if (why != problem)
+            Report("PlayerPrefs: " + why + "; values are kept in memory for now and saving is retried");
+        problem = why;
         return false;
     }
 
-    void CloseLocked() {
+    void CloseLocked(std::unique_lock<std::mutex>& lock) {
+        wantedFolder.clear(); // no more retries of a failed open
+        problem.clear();
         if (!db) return;
-        SaveLocked();
+        SaveLocked(lock);
+        StopWriter(lock);
         CloseDatabase();
+        UnlockFolder();
         ResetMemory();
         file.clear();
+    }
+
+    // ---- requests (any thread, under the mutex) ----
+
+    // Queues the changes made since the last request; returns the generation that covers them.
+    std::uint64_t RequestLocked() {
+        if (dirty.empty() && !clearAll) {
+            if (!queue.empty()) { // a failed write is waiting: try it again now, as this request
+                queue.back().generation = ++requested;
+                retryNow = true;
+                wake.notify_one();
+            }
+            return requested;
+        }
+        Batch batch;
+        batch.clearAll = clearAll;
+        for (const std::string& key : dirty) {
+            const Entry* e = Find(key);
+            batch.changes.emplace(key, e ? std::optional<Entry>(*e) : std::nullopt);
+        }
+        batch.generation = ++requested;
+        queue.push_back(std::move(batch));
+        dirty.clear();
+        clearAll = false;
+        retryNow = true;
+        wake.notify_one();
+        return requested;
+    }
+
+    // No store open: say so once, and try to open the wanted folder again now and then.
+    bool ReopenIfDue() {
+        if (db) return true;
+        if (!wantedFolder.empty()) {
+            if (OpenFolder(wantedFolder)) {
+                Log::Info("PlayerPrefs: the store " + Quote(file) + " could be opened after all");
+                return true;
+            }
+        }
+        if (!warnedMemoryOnly)
+            Report("PlayerPrefs: no store is open, so nothing was written to disk" +
+                   (problem.empty() ? std::string() : " (" + problem + ")"));
+        warnedMemoryOnly = true;
+        return false;
+    }
+
+    // Requests a write of everything pending and waits until the writer has tried it.
+    bool SaveLocked(std::unique_lock<std::mutex>& lock) {
+        if (!ReopenIfDue()) return false;
+        const std::uint64_t generation = RequestLocked();
+        settled.wait(lock, [&] { return attempted >= generation || !writer.joinable(); });
+        return durable >= generation;
+    }
+
+    // ---- the writer ----
+
+    void StartWriter() {
+        stopWriter = false;
+        writer = std::thread([this] { WriterLoop(); });
+    }
+
+    void StopWriter(std::unique_lock<std::mutex>& lock) {
+        if (!writer.joinable()) return;
+        stopWriter = true;
+        wake.notify_one();
+        lock.unlock();
+        writer.join();
+        lock.lock();
+        stopWriter = false;
+        settled.notify_all();
+    }
+
+    void WriterLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            auto due = [&] { return stopWriter || (!queue.empty() && (!failing || retryNow)); };
+            if (failing)
+                wake.wait_for(lock, retryDelay, due);
+            else
+                wake.wait(lock, due);
+            if (queue.empty()) {
+                if (stopWriter) return;
+                continue;
+            }
+            retryNow = false;
+            Batch batch = TakeQueue();
+            lock.unlock();
+            std::string error;
+            const bool ok = Commit(batch, error);
+            lock.lock();
+            Settle(std::move(batch), ok, error);
+            if (stopWriter && !ok) return; // the last try at exit failed
+        }
+    }
+
+    // All queued requests as one: later changes over earlier ones, a later DeleteAll over all.
+    Batch TakeQueue() {
+        Batch merged = std::move(queue.front());
+        queue.pop_front();
+        for (; !queue.empty(); queue.pop_front()) {
+            Batch& next = queue.front();
+            if (next.clearAll) {
+                merged.clearAll = true;
+                merged.changes.clear();
+            }
+            for (auto& [key, change] : next.changes)
+                merged.changes.insert_or_assign(key, std::move(change));
+            merged.generation = next.generation;
+        }
+        return merged;
+    }
+
+    void Settle(Batch batch, bool ok, const std::string& error) {
+        attempted = std::max(attempted, batch.generation);
+        if (ok) {
+            durable = batch.generation;
+            if (failing) Log::Info("PlayerPrefs: " + Quote(file) + " could be written again");
+            failing = false;
+            problem.clear();
+            retryDelay = FirstRetryDelay;
+        } else {
+            if (!failing || error != problem)
+                Report("PlayerPrefs: " + error + "; the changes stay pending and are retried");
+            failing = true;
+            problem = error;
+            retryDelay = std::min(retryDelay * 2, LongestRetryDelay);
+            // Requests made meanwhile go after it, so the order of writes holds.
+            if (!queue.empty()) {
+                queue.push_front(std::move(batch));
+                Batch merged = TakeQueue();
+                queue.push_front(std::move(merged));
+            } else {
+                queue.push_front(std::move(batch));
+            }
+        }
+        settled.notify_all();
+    }
+
+    // Writer thread only (or with the writer stopped).
+    bool Commit(const Batch& batch, std::string& error) {
+        int rc = WriteBatch(batch);
+        if (rc == SQLITE_OK) {
+            ApplyToDisk(batch);
+            return true;
+        }
+        const std::string message = db.Message(); // before ROLLBACK's own error
+        db.Exec("ROLLBACK");
+        if (!IsDamageCode(rc)) {
+            error = "writing " + Quote(file) + " failed: " + message;
+            return false;
+        }
+        return Rewrite(batch, message, error);
+    }
+
+    // The file turned out damaged while writing: move it aside and write a new one from the values
+    // known to be in it plus this batch.
+    bool Rewrite(const Batch& batch, const std::string& damage, std::string& error) {
+        CloseDatabase();
+        std::string moveError;
+        const auto moved = MoveAside(moveError);
+        if (!moved) {
+            error = "the store file " + Quote(file) + " is damaged (" + damage +
+                    ") and cannot be moved aside: " + moveError;
+            (void)TryReopen();
+            return false;
+        }
+        ApplyToDisk(batch);
+        Batch whole;
+        whole.clearAll = true;
+        for (const auto& [key, entry] : disk)
+            whole.changes.emplace(key, entry);
+        if (!TryReopen() || WriteBatch(whole) != SQLITE_OK) {
+            error = "the store file " + Quote(file) + " was damaged (" + damage + ") and moved to " +
+                    Quote(*moved) + ", but a new one cannot be written: " + db.Message();
+            db.Exec("ROLLBACK");
+            return false;
+        }
+        Report("PlayerPrefs: the store file " + Quote(file) + " was found damaged while saving (" + damage +
+               "); it was moved to " + Quote(*moved) + " and written anew from the values in memory");
+        return true;
+    }
+
+    bool TryReopen() {
+        std::map<std::string, Entry, std::less<>> scratch;
+        return TryOpen(scratch).outcome == OpenOutcome::Ok;
+    }
+
+    void ApplyToDisk(const Batch& batch) {
+        if (batch.clearAll) disk.clear();
+        for (const auto& [key, change] : batch.changes)
+            if (change)
+                disk.insert_or_assign(key, *change);
+            else
+                disk.erase(key);
     }
 
     // ---- writing ----
@@ -445,32 +760,14 @@ struct Store {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    int WritePending() {
+    int WriteBatch(const Batch& batch) {
+        if (!db) return SQLITE_CANTOPEN;
         int rc = db.Exec("BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return rc;
-        if (clearAll && (rc = db.Exec("DELETE FROM player_prefs")) != SQLITE_OK) return rc;
-        for (const std::string& key : dirty)
-            if ((rc = WriteEntry(key, Find(key))) != SQLITE_OK) return rc;
+        if (batch.clearAll && (rc = db.Exec("DELETE FROM player_prefs")) != SQLITE_OK) return rc;
+        for (const auto& [key, change] : batch.changes)
+            if ((rc = WriteEntry(key, change ? &*change : nullptr)) != SQLITE_OK) return rc;
         return db.Exec("COMMIT");
-    }
-
-    bool SaveLocked() {
-        if (!db) {
-            if (!warnedMemoryOnly) Report("PlayerPrefs: no store is open, so nothing was written to disk");
-            warnedMemoryOnly = true;
-            return false;
-        }
-        if (dirty.empty() && !clearAll) return true;
-        if (WritePending() != SQLITE_OK) {
-            const std::string message = db.Message();
-            db.Exec("ROLLBACK");
-            Report("PlayerPrefs: writing " + Quote(file) + " failed: " + message +
-                   "; the changes stay pending");
-            return false;
-        }
-        dirty.clear();
-        clearAll = false;
-        return true;
     }
 };
 
@@ -554,14 +851,14 @@ fs::path PlayerPrefs::DefaultDataFolder() {
 
 bool PlayerPrefs::Open(const fs::path& dataFolder) {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    return s.OpenLocked(dataFolder);
+    std::unique_lock lock(s.mutex);
+    return s.OpenLocked(lock, dataFolder);
 }
 
 void PlayerPrefs::Close() {
     Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    s.CloseLocked();
+    std::unique_lock lock(s.mutex);
+    s.CloseLocked(lock);
 }
 
 bool PlayerPrefs::StartedFresh() {
@@ -646,8 +943,36 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Save() {
     Store& s = TheStore();
+    std::unique_lock lock(s.mutex);
+    return s.SaveLocked(lock);
+}
+
+PlayerPrefs::SaveTicket PlayerPrefs::SaveInBackground() {
+    Store& s = TheStore();
     std::lock_guard lock(s.mutex);
-    return s.SaveLocked();
+    if (!s.ReopenIfDue()) return 0;
+    return s.RequestLocked();
+}
+
+bool PlayerPrefs::IsDurable(SaveTicket ticket) {
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    return ticket != 0 && s.db && s.durable >= ticket;
+}
+
+bool PlayerPrefs::WaitUntilWritten(SaveTicket ticket) {
+    Store& s = TheStore();
+    std::unique_lock lock(s.mutex);
+    if (ticket == 0 || !s.db) return false;
+    s.settled.wait(lock, [&] { return s.attempted >= ticket || !s.writer.joinable(); });
+    return s.durable >= ticket;
+}
+
+std::string PlayerPrefs::WriteProblem() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    if (s.wantedFolder.empty()) return {}; // never asked to open a store: memory by design
+    return s.problem;
 }
 
 void PlayerPrefs::SetEncryptedString(std::string_view key, std::string_view value) {
@@ -703,17 +1028,44 @@ bool PrefsEncryption::ReadConfiguredKey(const fs::path& dataFolder, std::span<st
         return true;
     }
     const fs::path file = dataFolder / KeyFileName;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return false;
-    std::ifstream in(file, std::ios::binary);
+    auto fail = [&](const std::string& why) {
+        return PrefsError("PlayerPrefs: the key file " + Quote(file) + " " + why);
+    };
+    // Non-blocking and regular files only: a FIFO in its place must not hang the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw fail("cannot be opened: " + std::string(std::strerror(errno)));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) throw fail("is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) throw fail("is not a regular file");
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        Log::Warning("PlayerPrefs: the key file " + Quote(file) + " can be read by other users (mode " +
+                     mode + "); make it private: chmod 600 " + Quote(file));
+    }
     std::string text(256, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    const bool ok = (in.eof() || in.good()) && !in.bad() && ParseHexKey(text, out);
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+            throw fail("cannot be read: " + std::string(std::strerror(error)));
+        }
+        if (n == 0 || (length += static_cast<std::size_t>(n)) == text.size()) break;
+    }
+    const bool ok = ParseHexKey(std::string_view(text.data(), length), out);
     Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
-    if (!ok)
-        throw PrefsError("PlayerPrefs: the key file " + Quote(file) +
-                         " must hold the encryption key as 64 hexadecimal digits");
+    if (!ok) throw fail("must hold the encryption key as 64 hexadecimal digits");
     return true;
 }
 

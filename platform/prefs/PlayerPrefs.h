@@ -5,22 +5,34 @@
 //
 // Durability contract:
 // - Setters and deletions change the store in memory at once; reads always see them.
-// - Once Save() returns true, every value set (and every deletion made) before the call survives a
-//   process kill or a power loss: Save() commits one transaction to a write-ahead log that is synced
-//   to disk before it returns (WAL journal, synchronous FULL).
+// - Writes to disk are done by one writer thread, in the order they were asked for. Save() asks and
+//   waits; SaveInBackground() asks and returns at once (the frame never waits for a disk sync).
+// - Once Save() returns true, or IsDurable(ticket) is true for the ticket of SaveInBackground(), every
+//   value set (and every deletion made) before the request survives a process kill or a power loss:
+//   each write is one transaction in a write-ahead log synced to disk (WAL journal, synchronous FULL).
+// - A write holds the state at its request: never a part of the changes made before it.
 // - Close() (the normal quit) writes whatever is pending; so does the end of the process when it
 //   exits normally without Close().
 // - A crash at any moment never leaves the store unreadable or half-written: a Save() is one
 //   transaction, so after a kill the file holds either everything of that Save() or nothing of it.
 // - Values set after the last successful Save() may be lost by a crash.
+// - A write that fails (full disk, I/O error) keeps its changes pending; they are retried on the next
+//   request and by the writer itself after a delay. WriteProblem() says what failed until a write
+//   succeeds, so the game can tell the player that progress is not being kept.
+//
+// One process per store: Open() takes an exclusive lock on the data folder's prefs.lock; a second
+// process (another copy of the game on the same folder) is refused, with a message naming the holder.
 //
 // Damaged files: when Open() finds a file that is not a valid preferences database (random bytes,
-// a truncated file, another program's database), it moves the file (and its -wal/-shm companions)
-// aside under a new name, never deleting anything, logs an error naming both paths, and starts with
-// an empty store.
+// a truncated file, another program's database, a failed full integrity check), it moves the file
+// (and its -wal/-shm companions) aside under a new name, never deleting anything, logs an error
+// naming both paths, and starts with an empty store. A file found damaged while writing is moved
+// aside the same way and written anew from the values in memory. A new data folder is created 0700
+// and a new store file 0600.
 //
 // With no store open (before Open(), after Close(), or when the folder cannot be opened), the store
 // lives in memory only: reads and writes work, Save() returns false and logs why (once per period).
+// After a failed Open(), saves retry opening the folder now and then, keeping what was set meanwhile.
 //
 // Thread-safe (one mutex); the game calls it from the frame thread.
 #include <cstdint>
@@ -42,6 +54,8 @@ class PlayerPrefs {
 public:
     // Name of the database file inside the data folder.
     static constexpr const char* FileName = "prefs.sqlite";
+    // The lock file beside it, held while a process has the store open.
+    static constexpr const char* LockFileName = "prefs.lock";
 
     // The default data folder: $XDG_DATA_HOME/ShieldRun, else $HOME/.local/share/ShieldRun.
     static std::filesystem::path DefaultDataFolder();
@@ -74,6 +88,16 @@ public:
     // Writes every pending change to disk durably (see the contract above). Returns false (and
     // logs the reason, keeping the changes pending for the next call) when nothing could be written.
     static bool Save();
+    // A write of every pending change, done by the writer thread; returns at once. Identifies the
+    // write for IsDurable/WaitUntilWritten; 0 when no store is open (nothing will be written).
+    using SaveTicket = std::uint64_t;
+    static SaveTicket SaveInBackground();
+    // True once the write of `ticket` (and of everything requested before it) is on disk.
+    static bool IsDurable(SaveTicket ticket);
+    // Waits until the writer has tried the write of `ticket`; returns IsDurable(ticket).
+    static bool WaitUntilWritten(SaveTicket ticket);
+    // Why progress is not being written (the last failed open or write), empty while all is well.
+    static std::string WriteProblem();
 
     // ---- encrypted text entries (authenticated cipher, a fresh nonce per write) ----
     // Both throw PrefsError when no encryption key is configured (see PrefsEncryption).

@@ -5,7 +5,8 @@
 // the saved "CurrentLevel" (read back from disk after the game has stopped).
 //
 // Exit code: 0 on a win (and, with --expect-saved-level, the saved index as expected), 1 on a loss,
-// a timeout or another saved index, 2 on bad options or a game that does not start.
+// a timeout, another saved index or progress that could not be written to disk, 2 on bad options or
+// a game that does not start.
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,6 +210,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Run run = Play(*game, bot.maxFrames);
+    // The win's progress is written in the background; a write that failed (full disk) is retried
+    // here once more, and a bot whose progress was not kept fails.
+    const bool savedToDisk = engine::PlayerPrefs::Save();
+    const std::string saveProblem = engine::PlayerPrefs::WriteProblem();
     StopGame(*game);
     game.reset();
     engine::Scene::SetCurrent(nullptr);
@@ -226,6 +231,11 @@ int main(int argc, char** argv) {
     for (const engine::LogRecord& r : log.Records())
         if (r.level == engine::LogLevel::Error) std::printf("  error: %s\n", r.text.c_str());
 
+    if (!savedToDisk) {
+        std::printf("progress could not be saved: %s\n",
+                    saveProblem.empty() ? "no store is open" : saveProblem.c_str());
+        return 1;
+    }
     if (run.outcome != Outcome::Won) return 1;
     if (bot.expectSavedLevel && saved != *bot.expectSavedLevel) {
         std::printf("expected saved CurrentLevel %d\n", *bot.expectSavedLevel);

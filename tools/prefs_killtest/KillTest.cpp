@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <variant>
@@ -63,25 +64,50 @@ struct ModelSink {
     void Set(const std::string& key, const Value& v) { model[key] = v; }
 };
 
+void Tell(int fd, std::int64_t value) {
+    if (write(fd, &value, sizeof value) != sizeof value) _exit(4);
+}
+
+// Reports -i before asking for write i (so no commit is ever unannounced) and i once it is durable.
+// Most writes go through the writer thread in the background, as the game's win does (several in
+// flight, coalesced); every fifth waits, as Save() does.
 [[noreturn]] void RunChild(const std::filesystem::path& folder, int reportFd) {
     engine::Log::SetConsoleEnabled(false);
     if (!PlayerPrefs::Open(folder)) _exit(2);
-    const std::int64_t ready = 0; // the parent starts its random delay from here
-    if (write(reportFd, &ready, sizeof ready) != sizeof ready) _exit(4);
+    Tell(reportFd, 0); // ready: the parent starts its random delay from here
     StoreSink sink;
+    std::deque<std::pair<std::int64_t, PlayerPrefs::SaveTicket>> inFlight;
     for (std::int64_t i = PlayerPrefs::GetInt(CounterKey, 0) + 1;; ++i) {
         Iteration(i, sink);
-        if (!PlayerPrefs::Save()) _exit(3);
-        if (write(reportFd, &i, sizeof i) != sizeof i) _exit(4);
+        Tell(reportFd, -i);
+        if (i % 5 == 0) {
+            if (!PlayerPrefs::Save()) _exit(3);
+            inFlight.clear(); // all before it are durable too
+            Tell(reportFd, i);
+            continue;
+        }
+        const PlayerPrefs::SaveTicket ticket = PlayerPrefs::SaveInBackground();
+        if (ticket == 0) _exit(3);
+        inFlight.emplace_back(i, ticket);
+        while (!inFlight.empty()) {
+            const auto [n, t] = inFlight.front();
+            if (!PlayerPrefs::IsDurable(t)) {
+                if (inFlight.size() <= 8) break;
+                if (!PlayerPrefs::WaitUntilWritten(t)) _exit(3);
+            }
+            Tell(reportFd, n);
+            inFlight.pop_front();
+        }
     }
 }
 
 // What the parent has heard from one child.
 struct Reports {
     std::string buffer;
-    bool ready = false;     // the child has opened the store
-    std::int64_t last = 0;  // the last write reported
-    std::int64_t count = 0; // writes reported
+    bool ready = false;         // the child has opened the store
+    std::int64_t last = 0;      // the last write reported durable
+    std::int64_t requested = 0; // the last write asked for
+    std::int64_t count = 0;     // writes reported durable
 };
 
 // Reads whole reports from the pipe (0 = ready, then write numbers); returns false at end of file.
@@ -96,6 +122,8 @@ bool Drain(int fd, Reports& r) {
         r.buffer.erase(0, sizeof value);
         if (value == 0) {
             r.ready = true;
+        } else if (value < 0) {
+            r.requested = -value;
         } else {
             r.last = value;
             ++r.count;
@@ -203,7 +231,7 @@ Report Run(const Options& options) {
         }
         close(fds[1]);
         Reports reports;
-        reports.last = confirmed;
+        reports.last = reports.requested = confirmed;
         Listen(fds[0], reports, std::chrono::microseconds(delay(rng)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -227,11 +255,12 @@ Report Run(const Options& options) {
             report.valuesLost += last - stored;
             checker.Problem("kill " + std::to_string(k) + ": write " + std::to_string(last) +
                             " was reported but the store holds " + std::to_string(stored));
-        } else if (stored > last + 1) {
+        } else if (stored > reports.requested) {
             checker.Problem("kill " + std::to_string(k) + ": the store holds write " +
-                            std::to_string(stored) + " but only " + std::to_string(last) + " were reported");
+                            std::to_string(stored) + " but only " + std::to_string(reports.requested) +
+                            " were asked for");
         }
-        report.unreportedCommits += stored == last + 1;
+        report.unreportedCommits += stored > last;
         checker.Compare(stored);
         confirmed = stored;
         PlayerPrefs::Close();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -383,6 +388,232 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
         EXPECT_NE(std::string(e.what()).find("prefs.key"), std::string::npos);
         EXPECT_EQ(std::string(e.what()).find(hex.substr(0, 40)), std::string::npos);
     }
+}
+
+// ---- attacks on the store: a second process, damage, a full disk, the key file ----
+
+TEST(PlayerPrefs, ASecondProcessOnTheSameStoreIsRefusedUntilTheFirstIsGone) {
+    TempFolder folder;
+    PlayerPrefs::Close();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        engine::Log::SetConsoleEnabled(false);
+        const char opened = PlayerPrefs::Open(folder.path()) ? 'y' : 'n';
+        if (write(ready[1], &opened, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char opened = 0;
+    ASSERT_EQ(read(ready[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'y');
+    {
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Open(folder.path()));
+        EXPECT_FALSE(PlayerPrefs::IsOpen());
+        EXPECT_TRUE(log.HasFragment(LogLevel::Error, "in use by another running copy of the game (process " +
+                                                         std::to_string(pid) + ")"));
+        EXPECT_NE(PlayerPrefs::WriteProblem().find("in use"), std::string::npos);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(PlayerPrefs::Open(folder.path())); // a killed holder leaves no stale lock
+    PlayerPrefs::Close();
+}
+
+// A store of 100 entries, written and closed (everything in the main file).
+void WriteHundredEntries(const std::filesystem::path& folder) {
+    PlayerPrefs::Open(folder);
+    for (int i = 0; i < 100; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%03d", i);
+        PlayerPrefs::SetInt(key, i);
+    }
+    PlayerPrefs::Close();
+}
+
+// Overwrites bytes of the key index's page in the main file: `at` finds where inside the page.
+void DamageKeyIndex(const std::filesystem::path& file,
+                    const std::function<std::size_t(const std::string&)>& at, const std::string& bytes) {
+    const long page =
+        std::atol(QuerySql(file, "SELECT rootpage FROM sqlite_schema WHERE type = 'index'").c_str());
+    const std::size_t pageSize = std::stoul(QuerySql(file, "PRAGMA page_size"));
+    std::string data = ReadFile(file);
+    ASSERT_GT(page, 0);
+    ASSERT_GE(data.size(), static_cast<std::size_t>(page) * pageSize);
+    std::string content = data.substr(static_cast<std::size_t>(page - 1) * pageSize, pageSize);
+    const std::size_t offset = at(content);
+    ASSERT_NE(offset, std::string::npos);
+    data.replace(static_cast<std::size_t>(page - 1) * pageSize + offset, bytes.size(), bytes);
+    WriteFile(file, data);
+}
+
+TEST(PlayerPrefs, DamageToTheKeyIndexIsFoundAtOpenThoughTheQuickCheckPasses) {
+    TempFolder folder;
+    WriteHundredEntries(folder.path());
+    // A key inside the index renamed: the index no longer matches the table.
+    DamageKeyIndex(
+        folder.StoreFile(), [](const std::string& page) { return page.find("k050"); }, "a050");
+    ASSERT_EQ(QuerySql(folder.StoreFile(), "PRAGMA quick_check"), "ok");
+    LogCapture log;
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "not a valid preferences database"));
+    const std::vector<std::string> names = folder.FileNames();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find(".damaged-") != std::string::npos; }),
+              1);
+    PlayerPrefs::SetInt("CurrentLevel", 3);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+}
+
+TEST(PlayerPrefs, AStoreFoundDamagedWhileWritingIsMovedAsideAndWrittenAnewFromMemory) {
+    TempFolder folder;
+    WriteHundredEntries(folder.path());
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    // The index page's type byte broken after the open: the next write that reads it fails.
+    DamageKeyIndex(
+        folder.StoreFile(), [](const std::string&) { return std::size_t{0}; }, std::string(1, '\x01'));
+    LogCapture log;
+    PlayerPrefs::SetInt("k007", 700);
+    PlayerPrefs::SetInt("CurrentLevel", 4);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "found damaged while saving"));
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, "written anew from the values in memory"));
+    EXPECT_EQ(PlayerPrefs::WriteProblem(), "");
+    PlayerPrefs::Close();
+    EXPECT_EQ(QuerySql(folder.StoreFile(), "PRAGMA integrity_check"), "ok");
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevel"), 4);
+    EXPECT_EQ(PlayerPrefs::GetInt("k007"), 700);
+    EXPECT_EQ(PlayerPrefs::GetInt("k099"), 99);
+    PlayerPrefs::Close();
+}
+
+// Files of this process may not grow past `bytes` while it lives (a full disk, as the writer sees it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_old); }
+
+private:
+    rlimit _old{};
+};
+
+TEST(PlayerPrefs, AFullDiskIsReportedWithItsCauseAndTheWriteIsRetried) {
+    TempFolder folder;
+    {
+        FileSizeLimit full(0);
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Open(folder.path())); // a fresh store cannot even be created
+        EXPECT_TRUE(log.HasFragment(LogLevel::Error, std::strerror(EFBIG))); // the cause, not ROLLBACK's
+        EXPECT_FALSE(log.HasFragment(LogLevel::Error, "rollback"));
+        EXPECT_NE(PlayerPrefs::WriteProblem().find(std::strerror(EFBIG)), std::string::npos);
+        PlayerPrefs::SetInt("CurrentLevel", 4);
+        EXPECT_FALSE(PlayerPrefs::Save());
+    }
+    EXPECT_TRUE(PlayerPrefs::Save()); // room again: the store opens, keeping what was set meanwhile
+    EXPECT_EQ(PlayerPrefs::WriteProblem(), "");
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(folder.path()));
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevel"), 4);
+
+    // During play: the write fails, the value stays pending and in memory, the next save writes it.
+    {
+        FileSizeLimit full(1);
+        LogCapture log;
+        PlayerPrefs::SetInt("CurrentLevel", 5);
+        EXPECT_FALSE(PlayerPrefs::Save());
+        EXPECT_TRUE(log.HasFragment(LogLevel::Error, "failed: disk I/O error"));
+        EXPECT_NE(PlayerPrefs::WriteProblem(), "");
+        EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevel"), 5);
+        EXPECT_FALSE(PlayerPrefs::IsDurable(PlayerPrefs::SaveInBackground()));
+    }
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_EQ(PlayerPrefs::WriteProblem(), "");
+    PlayerPrefs::Close();
+    EXPECT_EQ(QuerySql(folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'CurrentLevel'"), "5");
+}
+
+TEST(PlayerPrefs, BackgroundWritesKeepTheirOrderAndAreDurableWhenSaidSo) {
+    OpenStore store;
+    PlayerPrefs::SetInt("CurrentLevel", 1);
+    const PlayerPrefs::SaveTicket first = PlayerPrefs::SaveInBackground();
+    PlayerPrefs::SetInt("CurrentLevel", 2);
+    PlayerPrefs::SetString("record", "_levelWinCount!1;");
+    const PlayerPrefs::SaveTicket second = PlayerPrefs::SaveInBackground();
+    PlayerPrefs::SetInt("CurrentLevel", 3); // set after the request: not part of it
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(PlayerPrefs::WaitUntilWritten(second));
+    EXPECT_TRUE(PlayerPrefs::IsDurable(first));
+    const auto file = store.folder.StoreFile();
+    EXPECT_EQ(QuerySql(file, "SELECT value FROM player_prefs WHERE key = 'CurrentLevel'"), "2");
+    EXPECT_EQ(QuerySql(file, "SELECT value FROM player_prefs WHERE key = 'record'"), "_levelWinCount!1;");
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_EQ(QuerySql(file, "SELECT value FROM player_prefs WHERE key = 'CurrentLevel'"), "3");
+    PlayerPrefs::Close();
+    EXPECT_EQ(PlayerPrefs::SaveInBackground(), 0u); // no store: nothing will be written
+}
+
+TEST(PlayerPrefs, ANewDataFolderAndStoreArePrivate) {
+    TempFolder folder;
+    const auto data = folder.path() / "ShieldRun";
+    ASSERT_TRUE(PlayerPrefs::Open(data));
+    PlayerPrefs::SetInt("CurrentLevel", 1);
+    PlayerPrefs::Save();
+    struct stat st {};
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((data / PlayerPrefs::FileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    PlayerPrefs::Close();
+}
+
+TEST(PrefsEncryption, AKeyFileThatIsNotAPrivateRegularFileIsReportedForWhatItIs) {
+    TempFolder folder;
+    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    const auto keyFile = folder.path() / engine::PrefsEncryption::KeyFileName;
+    std::array<std::uint8_t, 32> out{};
+    WriteFile(keyFile, std::string(64, 'b'));
+    chmod(keyFile.c_str(), 0644);
+    {
+        LogCapture log;
+        EXPECT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));
+        EXPECT_TRUE(log.HasFragment(LogLevel::Warning, "can be read by other users (mode 0644)"));
+    }
+    chmod(keyFile.c_str(), 0600);
+    {
+        LogCapture log;
+        EXPECT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    }
+    auto error = [&] {
+        try {
+            engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out);
+        } catch (const engine::PrefsError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    std::filesystem::remove(keyFile);
+    ASSERT_EQ(mkfifo(keyFile.c_str(), 0600), 0);
+    EXPECT_NE(error().find("is not a regular file"), std::string::npos); // and no wait for a writer
+    std::filesystem::remove(keyFile);
+    std::filesystem::create_directory(keyFile);
+    EXPECT_NE(error().find("is a folder"), std::string::npos);
+    std::filesystem::remove(keyFile);
+    std::filesystem::create_symlink("prefs.key", keyFile);
+    EXPECT_NE(error().find(std::strerror(ELOOP)), std::string::npos);
+    EXPECT_EQ(error().find("64 hexadecimal digits"), std::string::npos);
 }
 
 } // namespace
