@@ -23,6 +23,13 @@ void StoreNotice::Start() {
 }
 
 void StoreNotice::Update() {
+    const bool writeFailing = engine::PlayerPrefs::IsOpen() && !engine::PlayerPrefs::WriteProblem().empty();
+    if (writeFailing != _showingWriteProblem) {
+        _showingWriteProblem = writeFailing;
+        if (engine::Text* label = _label.Get()) label->SetText(writeFailing ? SaveFailedText : "");
+        if (engine::GameObject* panel = _panel.Get()) panel->SetActive(writeFailing);
+        _timeLeft = 0.0f;
+    }
     if (_timeLeft <= 0.0f) return;
     _timeLeft -= engine::Time::UnscaledDeltaTime();
     if (_timeLeft > 0.0f) return;

@@ -170,6 +170,7 @@ struct Store {
     bool warnedMemoryOnly = false;
     bool startedFresh = false; // the last Open() replaced a damaged or emptied store
     bool createdEmpty = false; // this process created the (still empty) store file
+    bool openedBefore = false; // the file being opened already held a store
     bool shuttingDown = false;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
@@ -483,7 +484,15 @@ struct Store {
         if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
             return Unusable(Quote(file) + " is not a file");
         std::string why;
-        if (!LockFolder(folder, why)) return Unusable(why);
+        if (!LockFolder(folder, why)) {
+            // Never retried: this process has not read the store, so writing its values later would
+            // put stale progress over the other process's.
+            wantedFolder.clear();
+            return Unusable(why);
+        }
+        // A store that holds values but cannot be opened is not retried either, for the same reason;
+        // a new one (a full disk at the first start) is, since there is nothing to overwrite.
+        if (!createdEmpty && fs::file_size(file, ec) > 0 && !ec) openedBefore = true;
         std::map<std::string, Entry, std::less<>> stored;
         OpenResult r = TryOpen(stored);
         if (r.outcome == OpenOutcome::Damaged) {
@@ -501,7 +510,7 @@ struct Store {
             r = TryOpen(stored);
         }
         if (r.outcome != OpenOutcome::Ok) return Unusable("the store file " + Quote(file) + " " + r.reason);
-        createdEmpty = false;
+        createdEmpty = openedBefore = false;
         disk = stored;
         if (clearAll) stored.clear();
         for (auto& [key, entry] : stored)
@@ -513,6 +522,8 @@ struct Store {
     }
 
     bool Unusable(const std::string& why) {
+        if (openedBefore) wantedFolder.clear();
+        openedBefore = false;
         CloseDatabase();
         std::error_code ec;
         if (createdEmpty && fs::file_size(file, ec) == 0 && !ec) fs::remove(file, ec); // nothing in it yet
@@ -521,7 +532,9 @@ struct Store {
         file.clear();
         disk.clear();
         if (why != problem)
-            Report("PlayerPrefs: " + why + "; values are kept in memory for now and saving is retried");
+            Report("PlayerPrefs: " + why + "; values are kept in memory" +
+                   (wantedFolder.empty() ? ", and nothing is saved in this run"
+                                         : " for now, and saving is retried"));
         problem = why;
         return false;
     }
@@ -971,8 +984,7 @@ bool PlayerPrefs::WaitUntilWritten(SaveTicket ticket) {
 std::string PlayerPrefs::WriteProblem() {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
-    if (s.wantedFolder.empty()) return {}; // never asked to open a store: memory by design
-    return s.problem;
+    return s.problem; // empty too when no store was asked for: memory by design
 }
 
 void PlayerPrefs::SetEncryptedString(std::string_view key, std::string_view value) {

@@ -32,7 +32,9 @@
 //
 // With no store open (before Open(), after Close(), or when the folder cannot be opened), the store
 // lives in memory only: reads and writes work, Save() returns false and logs why (once per period).
-// After a failed Open(), saves retry opening the folder now and then, keeping what was set meanwhile.
+// When a new store could not be created (a full disk at the first start), saves retry creating it,
+// keeping what was set meanwhile. A store that exists but cannot be opened (or is locked by another
+// process) is never retried: this process has not read it, so its values must not go over it.
 //
 // Thread-safe (one mutex); the game calls it from the frame thread.
 #include <cstdint>

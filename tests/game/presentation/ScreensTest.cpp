@@ -1,6 +1,8 @@
 // Screen components: the vibration toggle and its saved state, result panels, progress bars and the
 // red border, on the real game scene where it has them and on small fixtures where it does not.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <optional>
@@ -300,6 +302,33 @@ TEST(StoreNoticeOnScreen, LostProgressIsShownThenGoes) {
         s.Step(6 * 60);
         EXPECT_FALSE(s.IsActive("UI/Notice"));
     }
+}
+
+// A write that fails during play (no file may grow: a full disk) is shown while it keeps failing and
+// goes once a retry gets through.
+TEST(StoreNoticeOnScreen, AFailingWriteIsShownUntilARetrySucceeds) {
+    TempFolder data("notice-full");
+    GameSession s(data.Path());
+    s.Step(6 * 60);
+    ASSERT_FALSE(s.IsActive("UI/Notice"));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &full);
+    engine::PlayerPrefs::SetInt("CurrentLevel", 1);
+    {
+        engine::LogCapture log;
+        EXPECT_FALSE(engine::PlayerPrefs::Save());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    s.Step();
+    EXPECT_TRUE(s.IsActive("UI/Notice"));
+    EXPECT_EQ(s.TextAt("UI/Notice/Text"), StoreNotice::SaveFailedText);
+    EXPECT_TRUE(engine::PlayerPrefs::Save()); // the retry: room again
+    s.Step();
+    EXPECT_FALSE(s.IsActive("UI/Notice"));
 }
 
 } // namespace
