@@ -234,7 +234,9 @@ std::string CheckPaths(AppOptions& o) {
     if (!o.dataDirGiven) return {}; // the default folder: a failure only means nothing is saved
     if (fs::exists(o.dataDir, ec) && !fs::is_directory(o.dataDir, ec))
         return "--data-dir: '" + o.dataDir.string() + "' is not a folder";
+    const bool existed = fs::exists(o.dataDir, ec);
     fs::create_directories(o.dataDir, ec);
     if (ec) return "--data-dir: cannot create the folder '" + o.dataDir.string() + "': " + ec.message();
+    if (!existed) fs::permissions(o.dataDir, fs::perms::owner_all, ec); // saves are the player's alone
     return {};
 }

@@ -1,16 +1,11 @@
 #include "platform/assets/AssetDatabase.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "platform/assets/AssetsInternal.h"
 #include "platform/assets/JsonFieldReader.h"
+#include "platform/core/RegularFile.h"
 
 namespace engine {
 
@@ -251,35 +246,10 @@ std::string AssetDatabase::Impl::ReadFile(const std::string& key) const {
     auto fail = [&](const std::string& problem) {
         return AssetError(key, "", problem + " (assets folder " + root.string() + ")");
     };
-    // Non-blocking, so a FIFO or device under the assets folder cannot hang the game; only regular
-    // files are read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) throw fail("file not found in the assets folder");
-        throw fail("cannot be opened: " + std::string(std::strerror(error)));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
-    if (S_ISDIR(st.st_mode)) throw fail("is a folder, not a file");
-    if (!S_ISREG(st.st_mode)) throw fail("is not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > MaxFileBytes)
-        throw fail("is larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
-        if (n == 0) break; // shrank while reading
-        done += static_cast<std::size_t>(n);
-    }
-    text.resize(done);
-    return text;
+    // Only regular files, opened without blocking: a FIFO under the assets folder cannot hang the game.
+    RegularFileRead read = ReadRegularFile(file, MaxFileBytes);
+    if (!read.ok) throw fail(read.missing ? "file not found in the assets folder" : read.problem);
+    return std::move(read.bytes);
 }
 
 namespace {

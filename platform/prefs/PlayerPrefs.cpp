@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/RegularFile.h"
 
 namespace engine {
 namespace {
@@ -1043,40 +1044,18 @@ bool PrefsEncryption::ReadConfiguredKey(const fs::path& dataFolder, std::span<st
     auto fail = [&](const std::string& why) {
         return PrefsError("PlayerPrefs: the key file " + Quote(file) + " " + why);
     };
-    // Non-blocking and regular files only: a FIFO in its place must not hang the start.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return false;
-        throw fail("cannot be opened: " + std::string(std::strerror(errno)));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
-    if (S_ISDIR(st.st_mode)) throw fail("is a folder, not a file");
-    if (!S_ISREG(st.st_mode)) throw fail("is not a regular file");
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    // Only a regular file, opened without blocking: a FIFO in its place must not hang the start.
+    RegularFileRead read = ReadRegularFile(file, 4096);
+    if (read.missing) return false;
+    if (!read.ok) throw fail(read.problem);
+    if ((read.mode & 077) != 0) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", read.mode & 07777u);
         Log::Warning("PlayerPrefs: the key file " + Quote(file) + " can be read by other users (mode " +
                      mode + "); make it private: chmod 600 " + Quote(file));
     }
-    std::string text(256, '\0');
-    std::size_t length = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
-            throw fail("cannot be read: " + std::string(std::strerror(error)));
-        }
-        if (n == 0 || (length += static_cast<std::size_t>(n)) == text.size()) break;
-    }
-    const bool ok = ParseHexKey(std::string_view(text.data(), length), out);
-    Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+    const bool ok = ParseHexKey(read.bytes, out);
+    Wipe({reinterpret_cast<std::uint8_t*>(read.bytes.data()), read.bytes.size()});
     if (!ok) throw fail("must hold the encryption key as 64 hexadecimal digits");
     return true;
 }
