@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -172,7 +173,8 @@ struct Store {
     bool startedFresh = false; // the last Open() replaced a damaged or emptied store
     bool createdEmpty = false; // this process created the (still empty) store file
     bool openedBefore = false; // the file being opened already held a store
-    bool shuttingDown = false;
+    std::atomic<bool> shuttingDown = false;
+    bool isOpen = false; // a store file is open (what the frame thread reads; the writer owns `db`)
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     int lockFd = -1;       // holds the folder's lock while the store is open
@@ -518,6 +520,7 @@ struct Store {
             if (!dirty.count(key)) entries.emplace(key, std::move(entry));
         warnedMemoryOnly = false;
         problem.clear();
+        isOpen = true;
         StartWriter();
         return true;
     }
@@ -543,9 +546,10 @@ struct Store {
     void CloseLocked(std::unique_lock<std::mutex>& lock) {
         wantedFolder.clear(); // no more retries of a failed open
         problem.clear();
-        if (!db) return;
+        if (!isOpen) return;
         SaveLocked(lock);
         StopWriter(lock);
+        isOpen = false;
         CloseDatabase();
         UnlockFolder();
         ResetMemory();
@@ -581,7 +585,7 @@ struct Store {
 
     // No store open: say so once, and try to open the wanted folder again now and then.
     bool ReopenIfDue() {
-        if (db) return true;
+        if (isOpen) return true;
         if (!wantedFolder.empty()) {
             if (OpenFolder(wantedFolder)) {
                 Log::Info("PlayerPrefs: the store " + Quote(file) + " could be opened after all");
@@ -689,6 +693,10 @@ struct Store {
 
     // Writer thread only (or with the writer stopped).
     bool Commit(const Batch& batch, std::string& error) {
+        if (!db && !TryReopen()) { // after a damaged file that could not be replaced
+            error = "the store file " + Quote(file) + " cannot be opened again";
+            return false;
+        }
         int rc = WriteBatch(batch);
         if (rc == SQLITE_OK) {
             ApplyToDisk(batch);
@@ -733,7 +741,9 @@ struct Store {
 
     bool TryReopen() {
         std::map<std::string, Entry, std::less<>> scratch;
-        return TryOpen(scratch).outcome == OpenOutcome::Ok;
+        if (TryOpen(scratch).outcome == OpenOutcome::Ok) return true;
+        CloseDatabase();
+        return false;
     }
 
     void ApplyToDisk(const Batch& batch) {
@@ -884,13 +894,13 @@ bool PlayerPrefs::StartedFresh() {
 bool PlayerPrefs::IsOpen() {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
-    return static_cast<bool>(s.db);
+    return s.isOpen;
 }
 
 fs::path PlayerPrefs::StorePath() {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
-    return s.db ? s.file : fs::path();
+    return s.isOpen ? s.file : fs::path();
 }
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
@@ -971,13 +981,13 @@ PlayerPrefs::SaveTicket PlayerPrefs::SaveInBackground() {
 bool PlayerPrefs::IsDurable(SaveTicket ticket) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
-    return ticket != 0 && s.db && s.durable >= ticket;
+    return ticket != 0 && s.isOpen && s.durable >= ticket;
 }
 
 bool PlayerPrefs::WaitUntilWritten(SaveTicket ticket) {
     Store& s = TheStore();
     std::unique_lock lock(s.mutex);
-    if (ticket == 0 || !s.db) return false;
+    if (ticket == 0 || !s.isOpen) return false;
     s.settled.wait(lock, [&] { return s.attempted >= ticket || !s.writer.joinable(); });
     return s.durable >= ticket;
 }
