@@ -39,6 +39,10 @@ bool EnemyKilledDetector::Qualifies(const engine::GameObject& other) const {
 }
 
 void EnemyKilledDetector::OnCollisionEnter(const engine::Collision& collision) {
+    OnImpact(collision);
+}
+
+void EnemyKilledDetector::OnImpact(const engine::Collision& collision) {
     if (_isKilled || !collision.gameObject || !Qualifies(*collision.gameObject)) return;
     if (IsEnoughSpeedToKill(engine::Magnitude(collision.impulse))) OnKill(EnemyKillReason::HitWall);
 }

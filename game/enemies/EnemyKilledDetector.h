@@ -26,6 +26,9 @@ public:
     void OnKill(EnemyKillReason reason);
     // Handler of the enemy's BulletHitEvent: only player bullets kill.
     void OnBulletHit(Bullet& bullet, const std::string& tag);
+    // The impact rule for one solid contact (also fed by the player's stand-in collider while this
+    // enemy is held and its own collider is off).
+    void OnImpact(const engine::Collision& collision);
     static bool IsKiller(const engine::GameObject& other);
     static bool IsEnoughSpeedToKill(float speed) { return speed > KillImpulse; }
 

@@ -27,6 +27,8 @@
 #include "game/flow/LevelManager.h"
 #include "game/flow/MessageTooltip.h"
 #include "game/flow/Providers.h"
+#include "game/flow/SwipeTutorialHandController.h"
+#include "game/flow/TutorialController.h"
 #include "game/flow/WinAnimPlayer.h"
 #include "game/flow/WinTextController.h"
 #include "game/player/CatchAndThrowController.h"
@@ -85,6 +87,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<GirlController>("GirlController");
     ComponentRegistry::Register<GirlAnimationController>("GirlAnimationController");
     ComponentRegistry::Register<MessageTooltip>("MessageTooltip");
+    ComponentRegistry::Register<TutorialController>("TutorialController");
+    ComponentRegistry::Register<SwipeTutorialHandController>("SwipeTutorialHandController");
     // player
     ComponentRegistry::Register<Player>("Player");
     ComponentRegistry::Register<HealthController>("HealthController");

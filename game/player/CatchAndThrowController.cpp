@@ -130,6 +130,25 @@ void CatchAndThrowController::OnCaughtKilled() {
     BackToNormal();
 }
 
+bool CatchAndThrowController::TouchesStandIn(const engine::Collision& collision) const {
+    const engine::Collider* standIn = _otherBodyColliderReplacement.Get();
+    if (!standIn || !standIn->Enabled()) return false;
+    const engine::Collider* own = _bodyCollider.Get();
+    // A contact point lies between the two surfaces: it is the stand-in's when nearer to it than to
+    // the player's own body collider.
+    for (const engine::ContactPoint& contact : collision.contacts) {
+        const float toStandIn = engine::Distance(standIn->ClosestPoint(contact.point), contact.point);
+        const float toBody = own ? engine::Distance(own->ClosestPoint(contact.point), contact.point) : 1e9f;
+        if (toStandIn < toBody) return true;
+    }
+    return false;
+}
+
+void CatchAndThrowController::OnCollisionEnter(const engine::Collision& collision) {
+    if (!IsHolding() || !TouchesStandIn(collision)) return;
+    if (EnemyKilledDetector* detector = _enemyKilledDetector.Get()) detector->OnImpact(collision);
+}
+
 void CatchAndThrowController::OnRelease(engine::Vector3 /*position*/) {
     Throw(true);
 }

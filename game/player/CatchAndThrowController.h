@@ -49,6 +49,8 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+    // Contacts of the stand-in collider are the held enemy's: a thrown enemy striking it hard kills it.
+    void OnCollisionEnter(const engine::Collision& collision) override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:
@@ -58,6 +60,7 @@ private:
     bool MayCatch(engine::Collider& other, Catchable*& catchable, EnemyKilledDetector*& detector) const;
     void PlaceAndWeld(engine::Collider& other, Catchable& catchable);
     void StartHeldShot(engine::Collider& other);
+    bool TouchesStandIn(const engine::Collision& collision) const;
     void DropHandlers();
     void DestroyJoints();
     void BackToNormal();

@@ -4,6 +4,7 @@
 
 #include "game/flow/GameManager.h"
 #include "game/flow/Providers.h"
+#include "game/player/CatchAndThrowController.h"
 #include "game/player/InputHandler.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
@@ -70,12 +71,47 @@ void PlayerMovement::FixedUpdate() {
     GuardVelocityAndFloor();
 }
 
+bool PlayerMovement::IsHolding() const {
+    const CatchAndThrowController* catcher = _catchAndThrowController.Get();
+    return catcher && catcher->IsHolding();
+}
+
+bool PlayerMovement::IsEnemyInFront(engine::Vector3& enemyDirection, engine::Vector3& enemyPosition) {
+    _layerMask = AimAssistLayers; // the designer's value is not used
+    const engine::Vector3 position = transform().Position();
+    const engine::Vector3 forward = transform().Forward();
+    engine::RaycastHit hit;
+    auto& physics = scene().Service<engine::PhysicsWorld>();
+    if (!physics.SphereCast(position + forward, 0.5f, forward, hit, 30, _layerMask)) return false;
+    if (!hit.collider->CompareTag("Enemy")) return false;
+    enemyPosition = hit.collider->transform().Position();
+    engine::Vector3 toEnemy = enemyPosition - position;
+    toEnemy.y = 0;
+    enemyDirection = engine::Normalized(toEnemy);
+    return true;
+}
+
+engine::Vector3 PlayerMovement::AimAssisted(const engine::Vector3& target) {
+    engine::Vector3 enemyDirection, enemyPosition;
+    if (!IsEnemyInFront(enemyDirection, enemyPosition)) return target;
+    if (engine::Angle(_joystickDirection, enemyDirection) >= AimAssistDegrees) return target;
+    if (engine::Transform* indicator = _enemyIndicator.Get()) {
+        indicator->gameObject().SetActive(true);
+        indicator->SetPosition({enemyPosition.x, indicator->Position().y, enemyPosition.z});
+    }
+    return enemyDirection;
+}
+
 void PlayerMovement::Rotate() {
     engine::Rigidbody* body = _rigidbody.Get();
     if (!body || engine::SqrMagnitude(_joystickDirection) < 1e-10f) return;
-    // Holding something turns more slowly (the aim assist comes with the catching component).
-    const float factor = IsHolding() ? _rotationFactorWithObject : _rotationFactorWithoutObject;
-    const engine::Quaternion look = engine::LookRotation(_joystickDirection, engine::axis::Up);
+    engine::Vector3 target = _joystickDirection;
+    float factor = _rotationFactorWithoutObject;
+    if (IsHolding()) {
+        target = AimAssisted(target);
+        factor = _rotationFactorWithObject;
+    }
+    const engine::Quaternion look = engine::LookRotation(target, engine::axis::Up);
     body->SetRotation(engine::Slerp(body->Rotation(), look, factor));
 }
 
@@ -143,5 +179,6 @@ void PlayerMovement::VisitFields(engine::FieldVisitor& v) {
     v.Field("_inputHandler", _inputHandler);
     v.Field("_rigidbody", _rigidbody);
     v.Field("_speedFactor", _speedFactor);
+    v.Field("_catchAndThrowController", _catchAndThrowController);
     v.Field("_enemyIndicator", _enemyIndicator);
 }

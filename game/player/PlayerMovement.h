@@ -4,11 +4,14 @@
 // and sets the horizontal velocity from the speed curve. In every step it also guards against
 // runaway speeds and against falling through the ground. Back to the start spot at every level load.
 // Frame thread only (physics step).
+#include <cstdint>
+
 #include "game/flow/IResettable.h"
 #include "platform/core/AnimationCurve.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 
+class CatchAndThrowController;
 class GameManager;
 namespace TazuLabs {
 class InputHandler;
@@ -35,6 +38,13 @@ public:
     // At the start spot, facing +z, at rest. Steering on or off is kept.
     void Reset() override;
 
+    // The aim-assist probe: a 0.5-radius sphere cast from one unit ahead along the facing, up to 30
+    // units, against the Enemy and Paintable layers; true when the first thing met is tagged "Enemy".
+    // enemyDirection: horizontal unit vector from the player to it; enemyPosition: its collider's
+    // object position.
+    bool IsEnemyInFront(engine::Vector3& enemyDirection, engine::Vector3& enemyPosition);
+    bool IsHolding() const;
+
     void OnTap(engine::Vector3 position);
     void OnRelease(engine::Vector3 position);
 
@@ -44,8 +54,10 @@ public:
 
 private:
     bool IsGameStarted() const;
-    // No catching component yet: hands are always empty.
-    bool IsHolding() const { return false; }
+    static constexpr std::uint32_t AimAssistLayers = 640; // Enemy (7) and Paintable (9)
+    static constexpr float AimAssistDegrees = 15;
+    // The turn target while holding: the enemy straight ahead when the joystick points almost at it.
+    engine::Vector3 AimAssisted(const engine::Vector3& target);
     void Rotate();
     void Move();
     void GuardVelocityAndFloor();
@@ -55,6 +67,8 @@ private:
     engine::Handle<engine::Rigidbody> _rigidbody;
     // Speed factor (0..1 typical) as a function of the joystick deflection 0..1.
     engine::AnimationCurve _speedFactor = engine::AnimationCurve::Linear(0, 0, 1, 1);
+    engine::Handle<CatchAndThrowController> _catchAndThrowController;
+    std::uint32_t _layerMask = AimAssistLayers;
     engine::Handle<engine::Transform> _enemyIndicator;
     engine::Handle<GameManager> _gameManager;
 

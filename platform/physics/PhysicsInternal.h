@@ -184,7 +184,16 @@ struct PhysicsWorld::Impl {
     void PlaceJointFrames(physics_detail::JointState& js);
     void RemoveJointConstraint(physics_detail::JointState& js);
     void PlaceOwnObject(physics_detail::ColliderState& cs);
-    void TeleportBody(physics_detail::BodyState& bs, const Vector3& p, const Quaternion& q);
+    // Places the body at once; bodies it holds with fixed joints are carried along rigidly (the
+    // weld's own body is the holder, its connected body the held one).
+    void TeleportBody(physics_detail::BodyState& bs, const Vector3& p, const Quaternion& q,
+                      bool carryWelded = true);
+    void CarryWelded(physics_detail::BodyState& holder, const btTransform& from, const btTransform& to);
+    // A body far lighter than the one it is welded to (a carried, weightless body) is put exactly at
+    // its weld pose with the holder's point velocity: the solver alone lets it lag, wobble and, with
+    // mass ratios of 1e7, overshoot. False when the joint is not such a weld.
+    static constexpr float LightWeldMass = 1e-4f; // held mass / holder mass at or below this
+    bool SnapWelded(physics_detail::JointState& js, bool writeTransform);
     btTransform BodyFrameFromTransform(const physics_detail::BodyState& bs) const;
     void ForgetPairs(const Collider& c);
     void ForgetIgnores(const Collider& c); // when the collider itself goes away

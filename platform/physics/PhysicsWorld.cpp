@@ -552,14 +552,49 @@ void PhysicsWorld::Impl::SyncStructure() {
 
 // ------------------------------------------------------------------------------------------ transforms
 
-void PhysicsWorld::Impl::TeleportBody(BodyState& bs, const Vector3& p, const Quaternion& q) {
+void PhysicsWorld::Impl::TeleportBody(BodyState& bs, const Vector3& p, const Quaternion& q,
+                                      bool carryWelded) {
+    const btTransform before = bs.rb->getWorldTransform();
     const btTransform frame = ToBt(p, q) * btTransform(btQuaternion::getIdentity(), bs.com);
     bs.rb->setWorldTransform(frame);
     bs.rb->setInterpolationWorldTransform(frame);
     bs.motion.setWorldTransform(frame);
     if (bs.inWorld) world.updateSingleAabb(bs.rb.get());
+    // A held body follows a teleport of its holder at once; left to the joint's solver it would lag
+    // behind (a body turned by code at 13 degrees a step drags a welded one through the turn).
+    if (carryWelded) CarryWelded(bs, before, frame);
 }
 
+void PhysicsWorld::Impl::CarryWelded(BodyState& holder, const btTransform& /*from*/,
+                                     const btTransform& /*to*/) {
+    for (JointState* js : holder.joints)
+        if (js->a == &holder) SnapWelded(*js, true);
+}
+
+bool PhysicsWorld::Impl::SnapWelded(JointState& js, bool writeTransform) {
+    BodyState* holder = js.a;
+    BodyState* held = js.b;
+    if (!holder || !held || held == holder || !js.constraint || js.joint->IsDestroying()) return false;
+    if (held->body->IsKinematic() || held->body->Mass() > LightWeldMass * holder->body->Mass()) return false;
+    const btTransform inA = btTransform(btQuaternion::getIdentity(), -holder->com) * js.frameA;
+    const btTransform inB = btTransform(btQuaternion::getIdentity(), -held->com) * js.frameB;
+    const btTransform frame = holder->rb->getWorldTransform() * inA * inB.inverse();
+    held->rb->setWorldTransform(frame);
+    held->rb->setInterpolationWorldTransform(frame);
+    held->motion.setWorldTransform(frame);
+    const btVector3 arm = frame.getOrigin() - holder->rb->getWorldTransform().getOrigin();
+    held->rb->setLinearVelocity(holder->rb->getLinearVelocity() +
+                                holder->rb->getAngularVelocity().cross(arm));
+    held->rb->setAngularVelocity(holder->rb->getAngularVelocity());
+    if (held->inWorld) world.updateSingleAabb(held->rb.get());
+    if (writeTransform) {
+        const btTransform object = frame * btTransform(btQuaternion::getIdentity(), -held->com);
+        held->body->transform().SetPositionAndRotation(FromBt(object.getOrigin()),
+                                                       NormalizedQ(FromBt(object.getRotation())));
+        held->version = held->body->transform().HierarchyVersion();
+    }
+    return true;
+}
 void PhysicsWorld::Impl::SyncTransformsIn() {
     for (auto& cs : colliders) {
         const Transform& t = cs->collider->transform();
@@ -607,6 +642,8 @@ void PhysicsWorld::Impl::SyncTransformsIn() {
 }
 
 void PhysicsWorld::Impl::WriteTransformsOut() {
+    for (auto& js : joints)
+        SnapWelded(*js, false);
     for (auto& bs : bodies) {
         int depth = 0;
         for (const Transform* t = bs->body->transform().Parent(); t; t = t->Parent())

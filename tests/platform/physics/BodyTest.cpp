@@ -204,5 +204,29 @@ TEST_F(BodyTest, MeshColliderUnderABodyIsRefusedWithAnError) {
     EXPECT_TRUE(bad.GetComponent<MeshCollider>()->Triangles().empty());
 }
 
+TEST_F(BodyTest, AWeightlessBodyWeldedToAHeavyOneFollowsItsTurnsAndMovesExactly) {
+    // A carried body (mass 0 = 1e-7 kg) on a 1 kg holder turned by code every step, as steering does.
+    GameObject& holder = Ball("holder", Vector3(0, 1, 0));
+    holder.GetComponent<Rigidbody>()->SetUseGravity(false);
+    holder.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    GameObject& held = Ball("held", Vector3(0, 1, 1.2f), 0.4f, 0);
+    held.GetComponent<Rigidbody>()->SetUseGravity(false);
+    auto& joint = holder.AddComponent<FixedJoint>();
+    joint.SetConnectedBody(held.GetComponent<Rigidbody>());
+    Steps(1);
+    const Vector3 local = holder.transform().InverseTransformPoint(held.transform().Position());
+    auto& body = *holder.GetComponent<Rigidbody>();
+    float worst = 0;
+    for (int i = 0; i < 100; ++i) {
+        body.SetRotation(Slerp(body.Rotation(), Euler(0, i < 50 ? 90.0f : -90.0f, 0), 0.15f));
+        body.SetVelocity(body.Rotation() * Vector3(0, 0, 5));
+        Steps(1);
+        const Vector3 expected = holder.transform().TransformPoint(local);
+        worst = std::max(worst, Distance(held.transform().Position(), expected));
+    }
+    EXPECT_LT(worst, 1e-3f);
+    EXPECT_LT(Magnitude(held.GetComponent<Rigidbody>()->Velocity() - body.Velocity()), 1e-2f);
+}
+
 } // namespace
 } // namespace engine::test
