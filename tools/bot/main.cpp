@@ -1,7 +1,9 @@
 // shieldrun_bot: plays one level of the game headless the way a player does. It starts the game on a
 // data folder (a fresh temporary one unless --data is given), puts a finger down after the tutorial
-// frames, drags it upward and keeps it there, sidestepping walls: it picks the nearest lane that is
-// free for a few units ahead and drags towards it, until the level is won or lost. It prints the outcome and
+// frames and drags it. With an enemy free to grab ahead it walks into it; holding one, it turns
+// toward the nearest other enemy (or a wall ahead) and lifts the finger to throw, then puts it down
+// again. Otherwise it drags upward, sidestepping walls: it picks the nearest lane that is free for a
+// few units ahead and drags towards it, until the level is won or lost. It prints the outcome and
 // the saved "CurrentLevel" (read back from disk after the game has stopped).
 //
 // Exit code: 0 on a win (and, with --expect-saved-level, the saved index as expected), 1 on a loss,
@@ -16,11 +18,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
+#include "game/enemies/Catchable.h"
+#include "game/enemies/EnemyKilledDetector.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/flow/Providers.h"
+#include "game/player/CatchAndThrowController.h"
 #include "game/player/Player.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -42,6 +48,8 @@ constexpr float StopAhead = 2;                  // units: closer than this, only
 constexpr float LaneHalfWidth = 6;              // the lanes tried lie within this of the middle
 constexpr float LaneStep = 0.5f;
 constexpr float BodyRadius = 0.5f; // the player's capsule (0.4) and a margin
+constexpr float MaxChase = 25;     // units: enemies further away are left alone
+constexpr float ThrowDistance = 7; // units: a thrown enemy flies about eight before it stops
 
 struct BotOptions {
     std::filesystem::path dataDir; // empty: a fresh temporary folder
@@ -131,6 +139,61 @@ engine::Vector2 FingerOffset(engine::PhysicsWorld& physics, engine::Vector3 at) 
     return {sideways, up};
 }
 
+engine::Vector3 Flat(engine::Vector3 v) {
+    return {v.x, 0, v.z};
+}
+
+// The finger offset that steers the player along a world direction at full deflection.
+engine::Vector2 Toward(engine::Vector3 direction) {
+    const engine::Vector3 d = engine::Normalized(Flat(direction));
+    return {d.x * DragUp, d.z * DragUp};
+}
+
+bool IsFree(const Catchable& c) {
+    const auto* detector = c.GetComponent<EnemyKilledDetector>();
+    return !c.IsCaught() && !c.IsThrown() && !(detector && detector->IsKilled()) && !c.IsDestroying();
+}
+
+// The nearest enemy that can be grabbed, not behind the player; null when there is none.
+const Catchable* NearestFreeEnemy(engine::Scene& scene, engine::Vector3 at, const Catchable* except) {
+    const Catchable* best = nullptr;
+    float bestDistance = MaxChase;
+    for (const Catchable* c : scene.FindObjectsOfType<Catchable>()) {
+        const engine::Vector3 p = c->transform().Position();
+        if (c == except || !IsFree(*c) || p.z < at.z - 3) continue;
+        if (const float d = engine::Distance(Flat(p), Flat(at)); d < bestDistance) best = c, bestDistance = d;
+    }
+    return best;
+}
+
+// What to throw a held enemy at: the nearest other enemy, else the nearest wall ahead.
+std::optional<engine::Vector3> ThrowTarget(engine::Scene& scene, engine::Vector3 at, const Catchable* held) {
+    if (const Catchable* enemy = NearestFreeEnemy(scene, at, held)) return enemy->transform().Position();
+    std::optional<engine::Vector3> best;
+    for (const engine::GameObject* wall : scene.FindGameObjectsWithTag("Wall")) {
+        const engine::Vector3 p = wall->transform().Position();
+        if (p.z < at.z + 2 || std::abs(p.x - at.x) > 4) continue;
+        if (!best || p.z < best->z) best = p;
+    }
+    return best;
+}
+
+// Holding an enemy: turn toward the target and say when to let go (facing it and close enough, or
+// stopped by something on the way, or held long enough).
+struct Thrower {
+    int heldFrames = 0;
+    int stuckFrames = 0;
+    bool ShouldRelease(const Player& player, engine::Vector3 target) {
+        ++heldFrames;
+        const engine::Vector3 at = player.transform().Position();
+        stuckFrames = engine::Magnitude(Flat(player.Velocity())) < 0.3f ? stuckFrames + 1 : 0;
+        const float off = engine::Angle(Flat(player.transform().Forward()), Flat(target - at));
+        const bool aimed = off < 6.0f;
+        return (aimed && (engine::Distance(Flat(at), Flat(target)) < ThrowDistance || stuckFrames > 20)) ||
+               heldFrames > 300;
+    }
+};
+
 enum class Outcome { Won, Lost, TimedOut };
 
 struct Run {
@@ -138,6 +201,7 @@ struct Run {
     int level = -1;    // 0-based index played
     int frames = 0;    // frames of play (from the press)
     float playerZ = 0; // where the player ended
+    int grabs = 0, throws = 0;
 };
 
 Run Play(GameRuntime& game, int maxFrames) {
@@ -156,11 +220,38 @@ Run Play(GameRuntime& game, int maxFrames) {
     engine::PhysicsWorld& physics = game.scene.Service<engine::PhysicsWorld>();
     engine::Input::FeedPointerDown(PressPoint);
     game.loop.Step(FrameTime);
+    Thrower thrower;
+    std::vector<engine::Connection> counting;
+    if (const MainPlayerProvider* provider = MainPlayerProvider::Instance();
+        provider && provider->GetPlayer())
+        if (CatchAndThrowController* catcher = provider->GetPlayer()->GetCatchAndThrowController()) {
+            counting.push_back(catcher->CaughtEvent.Connect([&] { ++run.grabs; }));
+            counting.push_back(catcher->ThrownEvent.Connect([&] { ++run.throws; }));
+        }
     for (run.frames = 1; run.frames < maxFrames && !won && !lost; ++run.frames) {
         const MainPlayerProvider* provider = MainPlayerProvider::Instance();
         const Player* player = provider ? provider->GetPlayer() : nullptr;
         const engine::Vector3 at = player ? player->transform().Position() : engine::Vector3(0, 1, 0);
-        engine::Input::FeedPointerMove(PressPoint + FingerOffset(physics, at));
+        const CatchAndThrowController* catcher = player ? player->GetCatchAndThrowController() : nullptr;
+        engine::Vector2 offset = FingerOffset(physics, at);
+        if (catcher && catcher->IsHolding()) {
+            const std::optional<engine::Vector3> target =
+                ThrowTarget(game.scene, at, catcher->CaughtCatchable());
+            const engine::Vector3 aim = target ? *target : at + engine::axis::Forward * 10.0f;
+            offset = Toward(aim - at);
+            if (thrower.ShouldRelease(*player, aim)) {
+                // Lifting the finger throws; it goes down again at once to walk on.
+                engine::Input::FeedPointerUp(engine::Input::PointerPosition());
+                game.loop.Step(FrameTime);
+                engine::Input::FeedPointerDown(PressPoint);
+                game.loop.Step(FrameTime);
+                thrower = {};
+                continue;
+            }
+        } else if (const Catchable* enemy = NearestFreeEnemy(game.scene, at, nullptr)) {
+            offset = Toward(enemy->transform().Position() - at);
+        }
+        engine::Input::FeedPointerMove(PressPoint + offset);
         game.loop.Step(FrameTime);
     }
     const MainPlayerProvider* provider = MainPlayerProvider::Instance();
@@ -226,6 +317,7 @@ int main(int argc, char** argv) {
     }
     std::printf("level %d: %s after %d frames of play (player at z %.2f)\n", run.level + 1,
                 Describe(run.outcome), run.frames, static_cast<double>(run.playerZ));
+    std::printf("enemies grabbed: %d, thrown: %d\n", run.grabs, run.throws);
     std::printf("saved CurrentLevel: %d\n", saved);
     std::printf("errors logged: %zu\n", log.Count(engine::LogLevel::Error));
     for (const engine::LogRecord& r : log.Records())

@@ -20,12 +20,17 @@
 namespace spine_test {
 
 struct CombatSession : GameSession {
-    explicit CombatSession(const std::filesystem::path& data) : GameSession(data) {
+    // On the first level after the tutorial: open ground with two walls and the side walls.
+    explicit CombatSession(const std::filesystem::path& data, int levelIndex = 1) : GameSession(data) {
         // The spec's reference tuning (the constructor defaults of the difficulty record).
         GameConfig& config = *GameConfigProvider::Config();
         config.SetDifficulties(EnemyDifficultyConfig{}, EnemyDifficultyConfig{});
         config.SetCurrentLevel(1);
         StartByTouch();
+        if (levelIndex != Levels().CurrentLevelIndex()) {
+            Levels().LoadLevel(levelIndex);
+            Step();
+        }
     }
 
     // An enemy standing at (x, z) facing yawDegrees (0 = +z), awake and ready to fire after two frames.

@@ -149,11 +149,11 @@ TEST(CatalogueInScene, FixedLevelIndexPicksTheTemplateOnly) {
     GameSession s(data.Path());
     s.Step();
     auto& provider = s.ComponentAt<LevelDataProvider>("Game");
-    EXPECT_EQ(provider.CatalogueCount(), 3);
+    EXPECT_EQ(provider.CatalogueCount(), 4);
     provider.SetFixedLevelIndex(2);
     s.Levels().LoadNextLevel(); // index 1
     s.Step();
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 3"});
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 2"});
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
     const GameConfig& config = *GameConfigProvider::Config();
     EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(1.0f / 7));
@@ -163,7 +163,7 @@ TEST(CatalogueInScene, FixedLevelIndexPicksTheTemplateOnly) {
     for (int i = 0; i < 4; ++i)
         s.Levels().LoadNextLevel(); // index 5, four loads within one frame
     s.Step();
-    const std::string expected = "Level " + std::to_string(provider.RandomLevels()[5] + 1);
+    const std::string expected = "Level " + std::to_string(provider.RandomLevels()[5]);
     EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{expected});
 }
 

@@ -43,7 +43,7 @@ TEST_F(SessionFlow, OnlyATouchAfterFrame30StartsTheSavedLevel) {
     EXPECT_EQ(log.lines, std::vector<std::string>{"Loaded"}); // the saved level (0) is loaded on frame 1
     EXPECT_TRUE(s.IsActive("UI/Tutorial"));
     EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 1");
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Tutorial"});
 
     // A tap that ends before frame 31 does nothing, nor does a press on frame 30.
     engine::Input::FeedPointerDown({270, 300});
@@ -124,7 +124,7 @@ TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere
     again.Step();
     EXPECT_EQ(again.Levels().CurrentLevelIndex(), 1);
     EXPECT_EQ(again.TextAt("UI/HUD/Level Text"), "Lv. 2");
-    EXPECT_EQ(again.LevelInstances(), std::vector<std::string>{"Level 2"});
+    EXPECT_EQ(again.LevelInstances(), std::vector<std::string>{"Level 1"});
     again.StartByTouch();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Loaded", "Start(1)"}));
 }
@@ -168,7 +168,7 @@ TEST_F(SessionFlow, DeathDuringPlayFailsOnceAndReplayRestartsTheSameLevel) {
     EXPECT_TRUE(s.Game().IsGameStarted());
     EXPECT_EQ(s.Game().KilledEnemyCount(), 0);
     EXPECT_FLOAT_EQ(s.Health().Health(), s.Health().InitialHealth()); // the group resetter ran
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Tutorial"});
 }
 
 TEST_F(SessionFlow, NextLevelButtonLoadsAndStartsTheFollowingLevel) {
@@ -187,7 +187,7 @@ TEST_F(SessionFlow, NextLevelButtonLoadsAndStartsTheFollowingLevel) {
     EXPECT_TRUE(s.Game().IsGameStarted());
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
     EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 2");
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 2"});
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
     // Level number 2 plays at curve(1/7) of the configuration's difficulty curve.
     const GameConfig& config = *GameConfigProvider::Config();
     EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(1.0f / 7));

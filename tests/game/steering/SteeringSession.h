@@ -23,6 +23,8 @@ struct SteeringSession : GameSession {
     // A finger that goes down on the first frame after the tutorial (it starts play) and stays.
     void PressToStart() {
         StepToFrame(GameManager::FirstTouchFrame + 4);
+        // On the first level after the tutorial: the tutorial's enemy and barriers stand in the way.
+        Levels().LoadLevel(1);
         engine::Input::FeedPointerDown(PressPoint);
         Step();
     }
