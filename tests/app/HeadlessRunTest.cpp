@@ -7,6 +7,7 @@
 
 #include "app/Startup.h"
 #include "game/presentation/StoreNotice.h"
+#include "platform/prefs/PlayerPrefs.h"
 
 namespace {
 
@@ -62,8 +63,9 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
         {"", 20, "level 1: waiting after 20 frames, 0 kills",
          R"({"level": 1, "outcome": "waiting", "frames": 20, "kills": 0})"},
         {"tap 40:270,300:400", 400, "level 1: running after 400 frames, 0 kills", nullptr},
-        {"drag 40:270,300:270,400:10:600", 500, "level 1: won after 500 frames, 0 kills",
-         R"({"level": 1, "outcome": "won", "frames": 500, "kills": 0})"},
+        // On the first level after the tutorial (whose barriers a straight drag cannot pass).
+        {"drag 40:270,300:270,400:10:600", 500, "level 2: won after 500 frames, 0 kills",
+         R"({"level": 2, "outcome": "won", "frames": 500, "kills": 0})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -77,6 +79,14 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
             ASSERT_TRUE(ParseDrag(script.substr(5), g));
         }
         if (!script.empty()) options.gestures.push_back(g);
+        if (script.rfind("drag ", 0) == 0) {
+            std::filesystem::create_directories(options.dataDir);
+            ASSERT_TRUE(engine::PlayerPrefs::Open(options.dataDir));
+            engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1); // keeps the saved level
+            engine::PlayerPrefs::SetInt("CurrentLevel", 1);
+            ASSERT_TRUE(engine::PlayerPrefs::Save());
+            engine::PlayerPrefs::Close();
+        }
         std::string error;
         auto runtime = StartGame(options, error);
         ASSERT_TRUE(runtime) << error;
