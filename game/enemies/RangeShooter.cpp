@@ -7,25 +7,39 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/Providers.h"
 #include "game/player/Player.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
+#include "platform/tween/Shortcuts.h"
 
 void RangeShooter::Awake() {
     if (Catchable* catchable = _catchable.Get())
         catchable->CaughtEvent.Subscribe(this, &RangeShooter::OnCaught);
     if (EnemyStunHandler* stun = _stunHandler.Get())
         stun->StunFinishedEvent.Subscribe(this, &RangeShooter::OnStunFinished);
-}
-
-void RangeShooter::OnDestroy() {
-    if (Catchable* catchable = _catchable.Get())
-        catchable->CaughtEvent.Unsubscribe(this, &RangeShooter::OnCaught);
-    if (EnemyStunHandler* stun = _stunHandler.Get())
-        stun->StunFinishedEvent.Unsubscribe(this, &RangeShooter::OnStunFinished);
+    if (EnemyKilledDetector* detector = _killedDetector.Get())
+        detector->KilledEvent.Subscribe(this, &RangeShooter::OnKilled);
 }
 
 void RangeShooter::OnCaught() {
     if (EnemyShootHandler* shooter = _shootHandler.Get()) shooter->StopShoot(false);
+}
+
+void RangeShooter::OnKilled() {
+    Catchable* catchable = _catchable.Get();
+    if (EnemyShootHandler* shooter = _shootHandler.Get()) shooter->StopShoot(false);
+    engine::Rigidbody* body = catchable ? catchable->Body() : nullptr;
+    if (!body) return;
+    const EnemyKilledDetector* detector = _killedDetector.Get();
+    engine::Log::Info("Range: " + body->gameObject().Name() + " killed (" +
+                      (detector && detector->KillReason() == EnemyKillReason::Bullet ? "bullet" : "impact") +
+                      ")");
+    // Down where it died: the body stops taking part and is laid on the ground.
+    body->SetIsKinematic(true);
+    engine::Transform& t = body->transform();
+    const engine::Vector3 at = t.Position();
+    engine::TweenMove(t, {at.x, 0.4f, at.z}, 0.35f);
+    engine::TweenRotate(t, t.Rotation() * engine::Euler(-90, 0, 0), 0.35f);
 }
 
 void RangeShooter::OnStunFinished() {

@@ -1,7 +1,8 @@
 #pragma once
 // RangeShooter: drives a posted enemy of the shooting range, where no enemy mind runs: while play
 // runs and the enemy is free, it turns toward the player and keeps its gun firing; a grab stops the
-// fire, and the end of the stun frees the enemy for the next grab. Frame thread only.
+// fire, the end of the stun frees the enemy for the next grab, and a killed enemy falls over where
+// it is (the range has no death effects of its own). Frame thread only.
 #include "platform/scene/Component.h"
 
 class Catchable;
@@ -12,13 +13,13 @@ class EnemyStunHandler;
 class RangeShooter : public engine::Component {
 public:
     void Awake() override;
-    void OnDestroy() override;
     void Update() override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:
     void OnCaught();
     void OnStunFinished();
+    void OnKilled();
     bool IsFree() const;
     void FacePlayer();
 

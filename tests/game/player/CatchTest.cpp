@@ -274,3 +274,16 @@ TEST_F(Catching, HoldingSlowsThePlayerAndTheAimSnapsOntoAnEnemyAlmostStraightAhe
 }
 
 } // namespace
+
+namespace {
+TEST_F(Catching, AnEnemyThrownWhileHeldAgainstAWallDiesOnIt) {
+    CatchSession s(data.Path());
+    engine::GameObject& enemy = s.SpawnEnemy(0, 3, 180);
+    s.SpawnWall({0, 1, 6}, {6, 2, 0.5f});
+    ASSERT_TRUE(s.WalkIntoEnemy());
+    s.StepSeconds(1.0f); // pressed against the wall
+    s.Lift();
+    s.StepSeconds(0.3f);
+    EXPECT_TRUE(Get<EnemyKilledDetector>(enemy).IsKilled());
+}
+} // namespace

@@ -73,7 +73,8 @@ class GameSession {
 public:
     static constexpr float FrameTime = 1.0f / 60;
 
-    explicit GameSession(const std::filesystem::path& dataFolder) {
+    explicit GameSession(const std::filesystem::path& dataFolder,
+                         const char* scenePath = "scenes/game.json") {
         RegisterEverything();
         engine::Time::Reset();
         engine::Time::UseManualRealtime(true);
@@ -85,7 +86,7 @@ public:
         _scene = std::make_unique<engine::Scene>();
         _loop = std::make_unique<engine::FrameLoop>(*_scene);
         engine::Scene::SetCurrent(_scene.get());
-        engine::LoadScene(*_scene, "scenes/game.json");
+        engine::LoadScene(*_scene, scenePath);
     }
     ~GameSession() {
         _loop->NotifyQuit();

@@ -1,0 +1,34 @@
+// The shooting range scene: its posted enemies fire at the player once play runs, and one thrown
+// into the throw wall dies there and falls over.
+#include <gtest/gtest.h>
+
+#include "game/enemies/CombatSession.h"
+#include "game/player/CatchAndThrowController.h"
+#include "platform/physics/Rigidbody.h"
+
+using namespace spine_test;
+
+namespace {
+
+TEST(Range, PostedEnemiesFireAtThePlayerAndAThrowIntoTheWallKills) {
+    TempFolder data("range");
+    GameSession s(data.Path(), "scenes/range.json");
+    s.StepToFrame(10);
+    EXPECT_TRUE(s.Scene().FindObjectsOfType<Bullet>().empty()); // nothing before play
+    s.StartByTouch();
+    s.Step(120);
+    EXPECT_LT(s.Health().Health(), 100.0f);
+
+    engine::GameObject& enemy = s.Object("Level Container/Shooting Range/Enemy B");
+    auto& catchable = Get<Catchable>(enemy);
+    // Held next to the throw wall and thrown at it.
+    catchable.Body()->SetPosition({-3.3f, 1, 13.5f});
+    catchable.Catch();
+    catchable.Throw({-1, 0, 0}, 20);
+    s.Step(30);
+    EXPECT_TRUE(Get<EnemyKilledDetector>(enemy).IsKilled());
+    EXPECT_LT(enemy.transform().Position().y, 0.6f); // lying on the ground
+    EXPECT_FALSE(Get<EnemyShootHandler>(enemy).IsShooting());
+}
+
+} // namespace
