@@ -1,8 +1,8 @@
 // Sight-cone frame costs: 200 cones of 46 rays (9,200 rays) per frame through the full driver
-// (registrations, fans, one batched ray query, one parallel mesh job, removals) plus the cones' late
-// updates, serial (one job thread) against all job threads. Goals: <= 2 ms per frame on 15 cores,
-// >= 8x faster than serial, and no heap allocation per frame for the library's own buffers after
-// warm-up.
+// (registrations, then fans made, flattened, cast and regrouped cone by cone in the one batched ray
+// job, the parallel mesh job, the hand-over to the meshes, removals) plus the cones' late updates,
+// serial (one job thread) against all job threads. Goals: >= 8x faster than serial on 15 threads
+// (BM_EyeSightFrameSpeedUp) and no heap allocation per frame after warm-up.
 //
 // Counters: allocs_per_frame counts every operator new during one frame after warm-up. The mesh
 // hand-over (3 arrays per cone copied into engine::Mesh, which takes its arrays by value) and the
@@ -10,6 +10,8 @@
 // is what remains.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -112,6 +114,39 @@ void BM_EyeSightFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
 BENCHMARK(BM_EyeSightFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The speed-up of the table: in each iteration 100 frames on one job thread, then 100 on all of them,
+// in the same world; counters give both medians and their ratio.
+void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
+    ConeWorld world;
+    auto medianOfFrames = [&](int threads) {
+        engine::JobThreadLimit limit(threads);
+        for (int i = 0; i < 10; ++i)
+            world.Frame();
+        std::vector<double> seconds;
+        for (int i = 0; i < 100; ++i) {
+            const auto begin = std::chrono::steady_clock::now();
+            world.Frame();
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        }
+        std::nth_element(seconds.begin(), seconds.begin() + 50, seconds.end());
+        return seconds[50];
+    };
+    std::vector<double> serial, parallel;
+    for (auto _ : state) {
+        serial.push_back(medianOfFrames(1));
+        parallel.push_back(medianOfFrames(engine::MaxJobThreads()));
+    }
+    std::sort(serial.begin(), serial.end());
+    std::sort(parallel.begin(), parallel.end());
+    const double s = serial[serial.size() / 2], p = parallel[parallel.size() / 2];
+    state.counters["serial_ms"] = s * 1e3;
+    state.counters["parallel_ms"] = p * 1e3;
+    state.counters["threads"] = engine::MaxJobThreads();
+    state.counters["speed_up"] = s / p;
+}
+BENCHMARK(BM_EyeSightFrameSpeedUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Everything but the physics query: the same frame with the ray batch left unanswered (every ray a
 // miss), i.e. the library's own work per frame plus the mesh hand-over.

@@ -10,9 +10,10 @@
 namespace TazuLabs::EyeSight {
 
 void EyeSightArcToRayCastInfo::Generate(std::span<const EyeSightArcInfo> arcInfos) {
-    _rayCastInfos.resize(arcInfos.size());
+    std::vector<int>& counts = _scratchCounts;
+    PrepareGenerate(arcInfos, counts);
     for (std::size_t i = 0; i < arcInfos.size(); ++i)
-        Generate(arcInfos[i], _rayCastInfos[i]);
+        GenerateAt(i, arcInfos[i]);
 }
 
 EyesightRayCastInfo EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo) const {
@@ -29,31 +30,66 @@ void EyeSightArcToRayCastInfo::Generate(const EyeSightArcInfo& arcInfo, Eyesight
         out.directions.clear();
         return;
     }
-    const std::vector<engine::Vector3>& fan = LocalFan(arcInfo.angle);
+    constexpr std::size_t MaxFans = 32; // single fans asked for with ever new angles start the list over
+    if (_fanCount >= MaxFans) _fanCount = 0;
+    Orient(_fans[FanIndex(arcInfo.angle)].directions, *transform, out);
+}
+
+void EyeSightArcToRayCastInfo::PrepareGenerate(std::span<const EyeSightArcInfo> arcInfos,
+                                               std::vector<int>& counts) {
+    _rayCastInfos.resize(arcInfos.size());
+    _fanOfArc.resize(arcInfos.size());
+    counts.resize(arcInfos.size());
+    _fanCount = 0; // this frame's angles only
+    const bool valid = SettingsValid();
+    for (std::size_t i = 0; i < arcInfos.size(); ++i) {
+        const bool live = valid && arcInfos[i].meshTransform.Get() != nullptr;
+        _fanOfArc[i] = live ? static_cast<std::ptrdiff_t>(FanIndex(arcInfos[i].angle)) : -1;
+        counts[i] =
+            live ? static_cast<int>(_fans[static_cast<std::size_t>(_fanOfArc[i])].directions.size()) : 0;
+    }
+}
+
+void EyeSightArcToRayCastInfo::GenerateAt(std::size_t i, const EyeSightArcInfo& arcInfo) {
+    EyesightRayCastInfo& out = _rayCastInfos[i];
+    out.origin = arcInfo.origin;
+    out.radius = arcInfo.radius;
+    const engine::Transform* transform = arcInfo.meshTransform.Get();
+    if (_fanOfArc[i] < 0 || !transform) {
+        out.directions.clear();
+        return;
+    }
+    Orient(_fans[static_cast<std::size_t>(_fanOfArc[i])].directions, *transform, out);
+}
+
+void EyeSightArcToRayCastInfo::Orient(const std::vector<engine::Vector3>& fan,
+                                      const engine::Transform& transform, EyesightRayCastInfo& out) {
     // Read now, so this frame's rotation and scale shape the fan.
-    const engine::Matrix4x4 m = transform->LocalToWorldMatrix();
+    const engine::Matrix4x4 m = transform.LocalToWorldMatrix();
     out.directions.resize(fan.size());
     for (std::size_t i = 0; i < fan.size(); ++i)
         out.directions[i] = detail::ApplyToDirection(m, fan[i]);
 }
 
-const std::vector<engine::Vector3>& EyeSightArcToRayCastInfo::LocalFan(float angle) const {
-    // Cones mostly share one opening angle: the unit fan is worked out again only when it changes.
+std::size_t EyeSightArcToRayCastInfo::FanIndex(float angle) const {
     const FanKey key{angle, _useFixedStep, _rayCount, _fixedStep};
-    if (_localFanKey && *_localFanKey == key) return _localFan;
+    for (std::size_t i = 0; i < _fanCount; ++i)
+        if (_fans[i].key == key) return i;
+    if (_fanCount == _fans.size()) _fans.emplace_back();
+    Fan& fan = _fans[_fanCount];
+    fan.key = key;
     int n = _rayCount;
     float step = angle / static_cast<float>(_rayCount);
     if (_useFixedStep) {
         n = static_cast<int>(std::ceil(angle / _fixedStep));
         step = _fixedStep;
     }
-    _localFan.clear();
+    fan.directions.clear();
     for (int i = 0; i <= n; ++i) {
         const float a = step * static_cast<float>(i) - step * static_cast<float>(n) * 0.5f;
-        _localFan.push_back(GetVectorFromAngle(a));
+        fan.directions.push_back(GetVectorFromAngle(a));
     }
-    _localFanKey = key;
-    return _localFan;
+    return _fanCount++;
 }
 
 engine::Vector3 EyeSightArcToRayCastInfo::GetVectorFromAngle(float angleDegrees) {

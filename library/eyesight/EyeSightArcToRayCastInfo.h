@@ -2,7 +2,7 @@
 // EyeSightArcToRayCastInfo: turns each registered cone (an arc) into a fan of world-space ray
 // directions. One in the scene, beside the frame driver; its settings apply to every cone.
 // Frame thread only.
-#include <optional>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -27,6 +27,15 @@ public:
     // The last generated fans; valid until the next Generate.
     const std::vector<EyesightRayCastInfo>& RayCastInfos() const { return _rayCastInfos; }
 
+    // ---- Generate(arcInfos) in two steps, for the frame driver's parallel ray job ----
+    // Frame thread: sizes RayCastInfos() for the arcs, works out their unit fans and writes each arc's
+    // ray count (0 for an arc whose transform is gone, or with bad settings) into `counts`.
+    void PrepareGenerate(std::span<const EyeSightArcInfo> arcInfos, std::vector<int>& counts);
+    // Any thread, between PrepareGenerate and the next change of this component, distinct i at once:
+    // fan i, as Generate(arcInfos) makes it. Reads the cone's transform (not written while the frame
+    // thread waits for the job).
+    void GenerateAt(std::size_t i, const EyeSightArcInfo& arcInfo);
+
     // Settings: with a fixed step the fan has ceil(angle / fixedStep) steps of fixedStep degrees,
     // otherwise rayCount steps spread over the angle; either way one ray more than steps.
     // rayCount must be at least 1 and fixedStep (degrees) above 0: other values give empty fans and
@@ -41,10 +50,6 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:
-    bool SettingsValid() const;
-    // The fan's directions in the cone's own space (unit length) for an opening angle.
-    const std::vector<engine::Vector3>& LocalFan(float angle) const;
-
     struct FanKey {
         float angle;
         bool useFixedStep;
@@ -52,14 +57,29 @@ private:
         float fixedStep;
         bool operator==(const FanKey&) const = default;
     };
+    // The unit directions of one opening angle, in the cone's own space.
+    struct Fan {
+        FanKey key;
+        std::vector<engine::Vector3> directions;
+    };
+
+    bool SettingsValid() const;
+    // Index in _fans of the fan for an opening angle with the current settings (made when missing).
+    std::size_t FanIndex(float angle) const;
+    static void Orient(const std::vector<engine::Vector3>& fan, const engine::Transform& transform,
+                       EyesightRayCastInfo& out);
 
     bool _useFixedStep = false;
     int _rayCount = 4;
     float _fixedStep = 5;
     std::vector<EyesightRayCastInfo> _rayCastInfos;
     mutable bool _reportedBadSettings = false;
-    mutable std::optional<FanKey> _localFanKey;
-    mutable std::vector<engine::Vector3> _localFan;
+    // Cones mostly share one opening angle: each distinct angle's unit fan is worked out once a frame
+    // (PrepareGenerate starts the list over, so changing angles cannot fill it).
+    mutable std::vector<Fan> _fans;
+    mutable std::size_t _fanCount = 0;
+    std::vector<std::ptrdiff_t> _fanOfArc; // per arc of the last PrepareGenerate; -1: no fan
+    std::vector<int> _scratchCounts;
 };
 
 } // namespace TazuLabs::EyeSight

@@ -83,6 +83,7 @@ void EyeSightMeshGenerator::BeforeUpdate() {
 void EyeSightMeshGenerator::AddMeshTransform(TransformHandle meshTransform, float radius, float angle) {
     const engine::Transform* transform = meshTransform.Get();
     if (!transform || IndexOf(meshTransform) >= 0) return;
+    SetIndex(meshTransform, static_cast<int>(_meshTransforms.size()));
     _meshTransforms.push_back(meshTransform);
     _eyeSightArcInfos.push_back(EyeSightArcInfo{HashCodeOf(meshTransform), transform->Position(),
                                                 transform->Rotation(), meshTransform, radius, angle});
@@ -99,24 +100,46 @@ void EyeSightMeshGenerator::UpdateTransformInfo(TransformHandle meshTransform) {
 }
 
 std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle meshTransform) const {
+    return MeshOf(meshTransform);
+}
+
+const std::shared_ptr<engine::Mesh>& EyeSightMeshGenerator::MeshOf(TransformHandle meshTransform) const {
+    static const std::shared_ptr<engine::Mesh> none;
     const int i = IndexOf(meshTransform);
-    return i < 0 ? nullptr : _eyesightMeshInfos[static_cast<std::size_t>(i)].mesh;
+    return i < 0 ? none : _eyesightMeshInfos[static_cast<std::size_t>(i)].mesh;
 }
 
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
                                          std::span<const EyesightRayCastResult> rayCastResults) {
-    if (PrepareJob(eyesightRayCastInfos, rayCastResults)) {
-        // Each index writes only its own cone's ranges; records and engine meshes are touched
-        // afterwards, on this thread only.
-        engine::ParallelFor(0, _meshTransforms.size(), ConesPerJobBatch,
-                            [this](std::size_t index) { _job.Execute(static_cast<int>(index)); });
+    bool prepared = CheckAnswers(eyesightRayCastInfos, rayCastResults);
+    if (prepared) {
+        _rayCounts.resize(rayCastResults.size());
+        for (std::size_t i = 0; i < rayCastResults.size(); ++i)
+            _rayCounts[i] = static_cast<int>(rayCastResults[i].hasHit.size());
+        prepared = PrepareMeshJob(_rayCounts);
+        for (std::size_t i = 0; prepared && i < rayCastResults.size(); ++i)
+            FillConeInputs(i, eyesightRayCastInfos[i], rayCastResults[i]);
+    }
+    BuildMeshes(prepared);
+}
+
+void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
+    if (prepared) {
+        // Batches of 64 cones; each cone builds its own ranges and copies them into its record.
+        // Engine meshes are touched afterwards, on this thread.
+        const std::size_t n = _meshTransforms.size();
+        const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
+        engine::ParallelForBatches(0, batches, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t b = first * ConesPerJobBatch; b < std::min(n, last * ConesPerJobBatch); ++b)
+                BuildCone(b);
+        });
         UpdateMesh();
     }
     ProcessRemoveRequests();
 }
 
-bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> infos,
-                                       std::span<const EyesightRayCastResult> results) {
+bool EyeSightMeshGenerator::CheckAnswers(std::span<const EyesightRayCastInfo> infos,
+                                         std::span<const EyesightRayCastResult> results) {
     const std::size_t n = results.size();
     if (n != _meshTransforms.size() || infos.size() != n) {
         engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': " + std::to_string(n) +
@@ -124,62 +147,82 @@ bool EyeSightMeshGenerator::PrepareJob(std::span<const EyesightRayCastInfo> info
                            std::to_string(_meshTransforms.size()) + " registered cones; meshes not updated");
         return false;
     }
-    UpdateMeshInfoJob& job = _job;
-    job.countInBatch.resize(n);
-    job.batchStartingIndices.resize(n);
-    job.radius.resize(n);
-    job.worldToLocalMatrices.resize(n);
-    int rays = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int count = static_cast<int>(results[i].hasHit.size());
+    for (std::size_t i = 0; i < n; ++i)
         if (infos[i].directions.size() != results[i].hasHit.size() ||
             results[i].points.size() != results[i].hasHit.size()) {
             engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': cone " + std::to_string(i) +
                                " has a different number of rays and answers; meshes not updated");
             return false;
         }
-        job.countInBatch[i] = count;
+    return true;
+}
+
+bool EyeSightMeshGenerator::PrepareMeshJob(std::span<const int> rayCounts) {
+    const std::size_t n = rayCounts.size();
+    if (n != _meshTransforms.size()) {
+        engine::Log::Error("EyeSightMeshGenerator on '" + name() + "': " + std::to_string(n) + " fans for " +
+                           std::to_string(_meshTransforms.size()) + " registered cones; meshes not updated");
+        return false;
+    }
+    UpdateMeshInfoJob& job = _job;
+    job.countInBatch.assign(rayCounts.begin(), rayCounts.end());
+    job.batchStartingIndices.resize(n);
+    job.radius.resize(n);
+    job.worldToLocalMatrices.resize(n);
+    int rays = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         job.batchStartingIndices[i] = rays;
-        rays += count;
+        rays += rayCounts[i];
     }
     const auto total = static_cast<std::size_t>(rays);
     job.hasHits.resize(total);
     job.points.resize(total);
     job.directions.resize(total);
-    int vertexCount = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto s = static_cast<std::size_t>(job.batchStartingIndices[i]);
-        const auto offset = static_cast<std::ptrdiff_t>(s);
-        std::copy(results[i].hasHit.begin(), results[i].hasHit.end(), job.hasHits.begin() + offset);
-        std::copy(results[i].points.begin(), results[i].points.end(), job.points.begin() + offset);
-        std::copy(infos[i].directions.begin(), infos[i].directions.end(), job.directions.begin() + offset);
-        job.radius[i] = infos[i].radius;
-        const engine::Transform* transform = _meshTransforms[i].Get();
-        job.worldToLocalMatrices[i] = transform ? transform->WorldToLocalMatrix() : engine::Matrix4x4(1.0f);
-        vertexCount += VertexAndTriangleCalculator::GetVertexCount(job.countInBatch[i]);
-    }
-    job.allVertices.assign(static_cast<std::size_t>(vertexCount), engine::Vector3(0));
-    job.allUvs.assign(static_cast<std::size_t>(vertexCount), engine::Vector2(0));
-    job.allTriangles.assign(
-        static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)), 0);
+    // Sized only: every cone writes (and zeroes) its own ranges in the job.
+    const auto vertexCount = total + 2 * n; // GetVertexCount(rays) = rays + 2 per cone
+    job.allVertices.resize(vertexCount);
+    job.allUvs.resize(vertexCount);
+    job.allTriangles.resize(
+        static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)));
     return true;
 }
 
+void EyeSightMeshGenerator::FillConeInputs(std::size_t i, const EyesightRayCastInfo& info,
+                                           const EyesightRayCastResult& result) {
+    UpdateMeshInfoJob& job = _job;
+    const auto offset = static_cast<std::ptrdiff_t>(job.batchStartingIndices[i]);
+    std::copy(result.hasHit.begin(), result.hasHit.end(), job.hasHits.begin() + offset);
+    std::copy(result.points.begin(), result.points.end(), job.points.begin() + offset);
+    std::copy(info.directions.begin(), info.directions.end(), job.directions.begin() + offset);
+    job.radius[i] = info.radius;
+    const engine::Transform* transform = _meshTransforms[i].Get();
+    job.worldToLocalMatrices[i] = transform ? transform->WorldToLocalMatrix() : engine::Matrix4x4(1.0f);
+}
+
+void EyeSightMeshGenerator::BuildCone(std::size_t i) {
+    UpdateMeshInfoJob& job = _job;
+    const auto s = static_cast<std::size_t>(job.batchStartingIndices[i]);
+    const int rays = job.countInBatch[i];
+    const auto vs = s + 2 * i,
+               vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
+    const auto ts = 3 * s,
+               indexCount =
+                   static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
+    // Texture coordinates stay zero; Execute writes every vertex and index of a cone with rays.
+    std::fill_n(job.allUvs.begin() + static_cast<std::ptrdiff_t>(vs), vertexCount, engine::Vector2(0));
+    if (rays <= 0)
+        std::fill_n(job.allVertices.begin() + static_cast<std::ptrdiff_t>(vs), vertexCount,
+                    engine::Vector3(0));
+    job.Execute(static_cast<int>(i));
+    EyesightMeshInfo& mesh = _eyesightMeshInfos[i];
+    CopyRange(job.allVertices, vs, vertexCount, mesh.vertices);
+    CopyRange(job.allUvs, vs, vertexCount, mesh.uv);
+    CopyRange(job.allTriangles, ts, indexCount, mesh.triangles);
+}
+
 void EyeSightMeshGenerator::UpdateMesh() {
-    std::size_t vs = 0, ts = 0;
-    for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
-        const int rays = _job.countInBatch[i];
-        const auto vertexCount = static_cast<std::size_t>(VertexAndTriangleCalculator::GetVertexCount(rays));
-        const auto indexCount =
-            static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
-        EyesightMeshInfo& info = _eyesightMeshInfos[i];
-        CopyRange(_job.allVertices, vs, vertexCount, info.vertices);
-        CopyRange(_job.allUvs, vs, vertexCount, info.uv);
-        CopyRange(_job.allTriangles, ts, indexCount, info.triangles);
+    for (EyesightMeshInfo& info : _eyesightMeshInfos)
         if (info.mesh) GiveToMesh(*info.mesh, info);
-        vs += vertexCount;
-        ts += indexCount;
-    }
 }
 
 void EyeSightMeshGenerator::ProcessRemoveRequests() {
@@ -192,15 +235,25 @@ void EyeSightMeshGenerator::RemoveMeshTransform(TransformHandle meshTransform) {
     const int i = IndexOf(meshTransform);
     if (i < 0) return;
     const auto index = static_cast<std::size_t>(i);
+    SetIndex(meshTransform, -1);
+    if (index + 1 != _meshTransforms.size()) SetIndex(_meshTransforms.back(), i);
     SwapWithLastAndRemove(_meshTransforms, index);
     SwapWithLastAndRemove(_eyeSightArcInfos, index);
     SwapWithLastAndRemove(_eyesightMeshInfos, index);
 }
 
 int EyeSightMeshGenerator::IndexOf(const TransformHandle& meshTransform) const {
-    if (!meshTransform.Id()) return -1;
-    const auto it = std::find(_meshTransforms.begin(), _meshTransforms.end(), meshTransform);
-    return it == _meshTransforms.end() ? -1 : static_cast<int>(it - _meshTransforms.begin());
+    const engine::ObjectId id = meshTransform.Id();
+    if (!id || id.index >= _indexBySlot.size()) return -1;
+    const int i = _indexBySlot[id.index];
+    return i >= 0 && _meshTransforms[static_cast<std::size_t>(i)].Id() == id ? i : -1;
+}
+
+void EyeSightMeshGenerator::SetIndex(const TransformHandle& meshTransform, int index) {
+    const std::uint32_t slot = meshTransform.Id().index;
+    if (slot >= _indexBySlot.size())
+        _indexBySlot.resize(std::max<std::size_t>(slot + 1, 2 * _indexBySlot.size()), -1);
+    _indexBySlot[slot] = index;
 }
 
 } // namespace TazuLabs::EyeSight

@@ -40,12 +40,23 @@ public:
     void UpdateTransformInfo(engine::Handle<engine::Transform> meshTransform);
     // The registered cone's mesh, or null when not registered.
     std::shared_ptr<engine::Mesh> GetMesh(engine::Handle<engine::Transform> meshTransform) const;
+    // The same without a copy of the pointer (a null one when not registered); valid until the next
+    // change of the registrations.
+    const std::shared_ptr<engine::Mesh>& MeshOf(engine::Handle<engine::Transform> meshTransform) const;
 
     // Builds every registered cone's mesh from its fan and the fan's answers (one of each per
     // registered cone, in registration order), then ProcessRemoveRequests(). Mismatched counts are
     // a caller error: logged, no mesh is touched, removals still apply.
     void UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
                       std::span<const EyesightRayCastResult> rayCastResults);
+    // UpdateMeshes in steps, for the frame driver, whose ray job fills each cone's inputs as soon as
+    // its answers are in: PrepareMeshJob (frame thread: sizes the job for these ray counts, one per
+    // registered cone; false and an error when they do not match), FillConeInputs (job threads,
+    // distinct cones at once), then BuildMeshes (the mesh job, the hand-over to the meshes, removals).
+    bool PrepareMeshJob(std::span<const int> rayCounts);
+    void FillConeInputs(std::size_t i, const EyesightRayCastInfo& info, const EyesightRayCastResult& result);
+    void BuildMeshes(bool prepared);
+
     // Applies the queued removals in queue order, then empties the queue.
     void ProcessRemoveRequests();
     // Unregisters a cone now: entry i of each list is replaced by the last entry (the order of the
@@ -63,11 +74,14 @@ public:
 
 private:
     int IndexOf(const engine::Handle<engine::Transform>& meshTransform) const;
-    bool PrepareJob(std::span<const EyesightRayCastInfo> infos,
-                    std::span<const EyesightRayCastResult> results);
-    // Each cone's ranges of the shared buffers into its record's arrays (storage reused), then into
-    // its engine mesh.
+    bool CheckAnswers(std::span<const EyesightRayCastInfo> infos,
+                      std::span<const EyesightRayCastResult> results);
+    // Mesh job step of cone i (after its inputs are filled): its mesh data built, then copied into its
+    // record's arrays (storage reused). Distinct cones at once on the job threads.
+    void BuildCone(std::size_t i);
+    // Every cone's record arrays into its engine mesh (frame thread).
     void UpdateMesh();
+    void SetIndex(const engine::Handle<engine::Transform>& meshTransform, int index);
 
     std::vector<engine::Handle<engine::Transform>> _meshTransforms;
     std::vector<EyesightMeshInfo> _eyesightMeshInfos;
@@ -75,6 +89,8 @@ private:
     std::vector<engine::Handle<engine::Transform>> _removeRequestedTransforms;
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
+    std::vector<int> _rayCounts;
+    std::vector<int> _indexBySlot; // cone index by transform id slot (checked against the id), or -1
 };
 
 } // namespace TazuLabs::EyeSight

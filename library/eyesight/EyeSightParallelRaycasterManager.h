@@ -13,6 +13,7 @@
 namespace TazuLabs::EyeSight {
 
 class ParallelRaycaster;
+class EyeSightArcToRayCastInfo;
 
 class EyeSightParallelRaycasterManager : public engine::Component {
 public:
@@ -34,6 +35,21 @@ public:
     void GetterResults(std::span<const EyesightRayCastInfo> infos,
                        std::span<const RayCastResult> rayCastResults);
 
+    // The frame driver's form of arcToRays.Generate(arcs) followed by Raycast(its fans): the same
+    // fans, flat rays and answers, made inside the one batched ray job, cone by cone on the job
+    // threads (each cone's fan made, flattened, cast and regrouped by the thread that casts it).
+    // Frame thread; returns with every ray answered.
+    void RaycastArcs(EyeSightArcToRayCastInfo& arcToRays, std::span<const EyeSightArcInfo> arcs);
+    // RaycastArcs in steps, for a driver that adds its own per-cone work to the ray job: PrepareArcs on
+    // the frame thread (sizes everything, prepares the physics query), then CastCones over disjoint
+    // ranges of cones on the job threads (batches of ConesPerRayJob()), until the next PrepareArcs.
+    // `arcs` must outlive the job.
+    void PrepareArcs(EyeSightArcToRayCastInfo& arcToRays, std::span<const EyeSightArcInfo> arcs);
+    std::size_t ConesPerRayJob() const;
+    // Rays per fan of the last PrepareArcs (or GetRayCastInfos / GetterResults).
+    std::span<const int> FanRayCounts() const { return _counts; }
+    void CastCones(std::size_t begin, std::size_t end);
+
     // Layers that stop sight rays (bit n = layer n); by default all but "Ignore Raycast".
     std::uint32_t LayerMask() const { return _layerMask; }
     void SetLayerMask(std::uint32_t layerMask) { _layerMask = layerMask; }
@@ -49,7 +65,22 @@ private:
     std::vector<RayCastInfo> _flatRayCastInfos;
     std::vector<RayCastResult> _unanswered;
     std::vector<EyesightRayCastResult> _eyesightRayCastResults;
+    std::vector<int> _counts;         // rays per fan of the fused job
+    std::vector<std::size_t> _starts; // first flat ray of each fan
     bool _reportedMissingRaycaster = false;
+    struct ArcJob {
+        EyeSightArcToRayCastInfo* arcToRays = nullptr;
+        std::span<const EyeSightArcInfo> arcs;
+        ParallelRaycaster* raycaster = nullptr;
+    } _job; // the arcs being cast (between PrepareArcs and the end of the job)
+
+    ParallelRaycaster* RaycasterOrReport();
+    void CountRays(std::span<const EyesightRayCastInfo> infos);
+    // First flat ray of each fan for these ray counts; returns the total.
+    std::size_t FanStarts(std::span<const int> counts);
+    void SizeResults(std::span<const int> counts);
+    void FlattenFan(std::size_t i, const EyesightRayCastInfo& info);
+    void RegroupFan(std::size_t i, std::span<const RayCastResult> rayCastResults);
 };
 
 } // namespace TazuLabs::EyeSight

@@ -59,7 +59,9 @@ void EyeSightUpdater::RequestRemove() {
 void EyeSightUpdater::HandOverMesh() {
     engine::MeshFilter* filter = _meshFilter.Get();
     EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
-    if (filter && generator) filter->SetMesh(generator->GetMesh(transform()));
+    if (!filter || !generator) return;
+    const std::shared_ptr<engine::Mesh>& mesh = generator->MeshOf(transform());
+    if (filter->GetMesh() != mesh) filter->SetMesh(mesh); // every frame: skip the pointer copies
 }
 
 void EyeSightUpdater::VisitFields(engine::FieldVisitor& v) {

@@ -6,6 +6,7 @@
 #include "library/eyesight/EyeSightMeshGenerator.h"
 #include "library/eyesight/EyeSightParallelRaycasterManager.h"
 #include "platform/core/Log.h"
+#include "platform/jobs/JobSystem.h"
 #include "platform/scene/GameObject.h"
 
 namespace TazuLabs::EyeSight {
@@ -16,10 +17,20 @@ void ParallelEyeSightMeshGenerationManager::RunFrame() {
     EyeSightMeshGenerator& generator = *_eyeSightMeshGenerator;
     generator.BeforeUpdate();
     _arcs.assign(generator.EyeSightArcInfos().begin(), generator.EyeSightArcInfos().end());
-    _eyeSightArcToRayCastInfo->Generate(_arcs);
-    const std::vector<EyesightRayCastInfo>& infos = _eyeSightArcToRayCastInfo->RayCastInfos();
-    _parallelRaycasterManager->Raycast(infos);
-    generator.UpdateMeshes(infos, _parallelRaycasterManager->EyesightRayCastResults());
+    // The one batched ray job: each cone's fan made, flattened, cast and regrouped, and its mesh
+    // inputs filled, by the thread that casts it. Then the one mesh job builds every cone's mesh.
+    EyeSightParallelRaycasterManager& rays = *_parallelRaycasterManager;
+    rays.PrepareArcs(*_eyeSightArcToRayCastInfo, _arcs);
+    const bool prepared = generator.PrepareMeshJob(rays.FanRayCounts());
+    const std::vector<EyesightRayCastInfo>& fans = _eyeSightArcToRayCastInfo->RayCastInfos();
+    const std::vector<EyesightRayCastResult>& answers = rays.EyesightRayCastResults();
+    engine::ParallelForBatches(0, _arcs.size(), rays.ConesPerRayJob(),
+                               [&](std::size_t begin, std::size_t end) {
+                                   rays.CastCones(begin, end);
+                                   for (std::size_t i = begin; prepared && i < end; ++i)
+                                       generator.FillConeInputs(i, fans[i], answers[i]);
+                               });
+    generator.BuildMeshes(prepared);
 }
 
 bool ParallelEyeSightMeshGenerationManager::ReferencesPresent() {

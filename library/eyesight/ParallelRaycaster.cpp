@@ -6,6 +6,12 @@
 
 namespace TazuLabs::EyeSight {
 
+namespace {
+RayCastResult ResultOf(const engine::RaycastHit& hit) {
+    return RayCastResult{hit.collider != nullptr, hit.point, hit.distance};
+}
+} // namespace
+
 void ParallelRaycaster::Raycast(std::span<const RayCastInfo> rayCastInfos) {
     _commands.resize(rayCastInfos.size());
     // Cleared first: a batch the physics world refuses (it logs why) then reads as misses, never as
@@ -29,7 +35,23 @@ void ParallelRaycaster::FillResults(std::span<const engine::RaycastHit> hits,
                                     std::vector<RayCastResult>& results) {
     results.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i)
-        results[i] = RayCastResult{hits[i].collider != nullptr, hits[i].point, hits[i].distance};
+        results[i] = ResultOf(hits[i]);
+}
+
+void ParallelRaycaster::PrepareRaycast(std::size_t count) {
+    _commands.resize(count);
+    _hits.resize(count);
+    _rayCastResults.resize(count);
+    _query = scene().Service<engine::PhysicsWorld>().PrepareRaycastBatch();
+}
+
+void ParallelRaycaster::CastRange(std::span<const RayCastInfo> rayCastInfos, std::size_t begin) {
+    const std::span<engine::RaycastCommand> commands(_commands.data() + begin, rayCastInfos.size());
+    const std::span<engine::RaycastHit> hits(_hits.data() + begin, rayCastInfos.size());
+    FillCommands(rayCastInfos, commands);
+    _query.Cast(commands, hits);
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        _rayCastResults[begin + i] = ResultOf(hits[i]);
 }
 
 } // namespace TazuLabs::EyeSight

@@ -7,6 +7,7 @@
 
 #include "library/eyesight/EyeSightRecords.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Component.h"
 
 namespace TazuLabs::EyeSight {
@@ -28,10 +29,18 @@ public:
                              std::span<engine::RaycastCommand> commands);
     static void FillResults(std::span<const engine::RaycastHit> hits, std::vector<RayCastResult>& results);
 
+    // ---- Raycast in two steps, for the frame driver's fused ray job ----
+    // Frame thread: sizes the buffers for `count` rays and prepares the scene's batched query.
+    void PrepareRaycast(std::size_t count);
+    // Job threads, disjoint ranges at once (after PrepareRaycast, before anything else changes the
+    // physics world): casts rays [begin, begin + size) and leaves their results in RayCastResults().
+    void CastRange(std::span<const RayCastInfo> rayCastInfos, std::size_t begin);
+
 private:
     std::vector<engine::RaycastCommand> _commands;
     std::vector<engine::RaycastHit> _hits;
     std::vector<RayCastResult> _rayCastResults;
+    engine::RaycastBatchQuery _query;
 };
 
 } // namespace TazuLabs::EyeSight

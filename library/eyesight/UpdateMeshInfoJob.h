@@ -1,8 +1,8 @@
 #pragma once
 // UpdateMeshInfoJob: the parallel-for job that turns every cone's ray answers into its fan mesh,
-// one cone per job index. The frame thread fills the input arrays, runs the job and waits for it;
-// while it runs, each index reads the shared inputs and writes only its own cone's ranges of
-// allVertices, allUvs and allTriangles, so no locks are needed.
+// one cone per job index. The frame thread sizes the arrays, runs the job and waits for it; while it
+// runs, each index fills its own cone's ranges of the inputs and then writes only its own cone's
+// ranges of allVertices, allUvs and allTriangles, so no locks are needed.
 //
 // Layout, for cone b with c = countInBatch[b] rays starting at s = batchStartingIndices[b]:
 //   vertices [s + 2b, s + 2b + c + 2): apex (local origin), ray 0 .. ray c-1 ends, ray 0's end again;

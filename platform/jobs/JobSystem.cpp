@@ -23,7 +23,7 @@
 namespace engine {
 
 void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
-                        const std::function<void(std::size_t, std::size_t)>& fn) {
+                        FunctionRef<void(std::size_t, std::size_t)> fn) {
     if (end <= begin) return;
     minBatch = std::max<std::size_t>(minBatch, 1);
     if (end - begin < 2 * minBatch) {
@@ -44,7 +44,7 @@ void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch
 }
 
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
-                 const std::function<void(std::size_t)>& fn) {
+                 FunctionRef<void(std::size_t)> fn) {
     ParallelForBatches(begin, end, minBatch, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
             fn(i);

@@ -151,7 +151,8 @@ struct PhysicsWorld::Impl {
         btAlignedObjectArray<const btDbvtNode*> nodes;
     };
     std::vector<TraversalStack> stacks;
-    std::unique_ptr<physics_detail::RayScene> rayScene;  // batched rays, made at the first batch
+    std::unique_ptr<physics_detail::RayScene> rayScene; // batched rays, made at the first batch
+    std::uint64_t placementEpoch = 0; // bumped whenever what the queries see may have moved or changed
     BatchRayTracer batchTracer = BatchRayTracer::Embree; // asked for; Bullet when Embree is missing
     bool structureDirty = false;
     bool inStep = false;

@@ -134,6 +134,7 @@ void PhysicsWorld::Impl::Add(Collider& c) {
 void PhysicsWorld::Impl::Remove(Collider& c) {
     ColliderState* cs = c._state;
     if (!cs) return;
+    ++placementEpoch;
     if (cs->object) world.removeCollisionObject(cs->object.get());
     DetachFromBody(*cs);
     ForgetPairs(c);
@@ -164,6 +165,7 @@ void PhysicsWorld::Impl::Add(Rigidbody& b) {
 void PhysicsWorld::Impl::Remove(Rigidbody& b) {
     BodyState* bs = b._state;
     if (!bs) return;
+    ++placementEpoch;
     b._velocity = FromBt(bs->rb->getLinearVelocity());
     b._angularVelocity = FromBt(bs->rb->getAngularVelocity());
     for (JointState* js : std::vector<JointState*>(bs->joints)) {
@@ -326,6 +328,7 @@ btTransform ShapeWorldFrame(const Collider& c) {
 void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& cs) {
     if (!cs.object) return;
     if (cs.kind == EntryKind::StaticCollider) ++cs.moves;
+    ++placementEpoch;
     cs.object->setWorldTransform(ShapeWorldFrame(*cs.collider));
     world.updateSingleAabb(cs.object.get());
 }
@@ -539,6 +542,7 @@ void PhysicsWorld::Impl::RebuildJoint(JointState& js) {
 }
 
 void PhysicsWorld::Impl::SyncStructure() {
+    if (structureDirty) ++placementEpoch;
     for (int pass = 0; pass < 3 && structureDirty; ++pass) {
         structureDirty = false;
         for (std::size_t i = 0; i < colliders.size(); ++i)
@@ -556,6 +560,7 @@ void PhysicsWorld::Impl::TeleportBody(BodyState& bs, const Vector3& p, const Qua
                                       bool carryWelded) {
     const btTransform before = bs.rb->getWorldTransform();
     const btTransform frame = ToBt(p, q) * btTransform(btQuaternion::getIdentity(), bs.com);
+    ++placementEpoch;
     bs.rb->setWorldTransform(frame);
     bs.rb->setInterpolationWorldTransform(frame);
     bs.motion.setWorldTransform(frame);
@@ -707,6 +712,7 @@ void PhysicsWorld::Step(float dt) {
     w.world.stepSimulation(dt, 0, dt);
     w.inStep = false;
     ++w.steps;
+    ++w.placementEpoch;
     w.WriteTransformsOut();
     w.CollectAndDeliver();
 }

@@ -223,6 +223,7 @@ struct RayScene::Impl {
     std::vector<MeshEntry> meshes, nextMeshes;
     std::vector<ShapeRecord> moverShapes, nextMovers;
     std::uint64_t staticBuilds = 0, moverUpdates = 0;
+    std::uint64_t epoch = 0; // the world's placementEpoch at the last full Sync
 
     ~Impl() {
         if (statics) rtcReleaseScene(statics);
@@ -231,6 +232,8 @@ struct RayScene::Impl {
     }
 
     void Collect(const ColliderState& cs);
+    // Brings the shapes' layers up to date; true when a mesh changed layer (its scene must be rebuilt).
+    bool RefreshLayers();
     void BuildStatics();
     void UpdateMovers();
     const ColliderState& ColliderOf(const RTCHit& hit) const {
@@ -273,6 +276,9 @@ void RayScene::Impl::Collect(const ColliderState& cs) {
 
 void RayScene::Sync(const PhysicsWorld::Impl& world) {
     Impl& s = *_impl;
+    // Nothing the queries see has moved or changed since the last Sync: only layers may have.
+    if (s.statics && s.movers && world.placementEpoch == s.epoch && !s.RefreshLayers()) return;
+    s.epoch = world.placementEpoch;
     s.nextStaticShapes.clear();
     s.nextMeshes.clear();
     s.nextMovers.clear();
@@ -288,6 +294,15 @@ void RayScene::Sync(const PhysicsWorld::Impl& world) {
     s.moverShapes.swap(s.nextMovers);
     if (staticsChanged) s.BuildStatics();
     if (moversChanged) s.UpdateMovers();
+}
+
+bool RayScene::Impl::RefreshLayers() {
+    for (std::vector<ShapeRecord>* shapes : {&staticShapes, &moverShapes})
+        for (ShapeRecord& r : *shapes)
+            r.layerBit = 1u << r.collider->Layer();
+    for (const MeshEntry& m : meshes)
+        if (m.layer != m.collider->Layer()) return true;
+    return false;
 }
 
 void RayScene::Impl::BuildStatics() {

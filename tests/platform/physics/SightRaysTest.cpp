@@ -241,6 +241,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RayFromInsideTest,
                                            InsideCase{"BodyBox", 0, true}, InsideCase{"BodySphere", 1, true},
                                            InsideCase{"BodyCapsule", 2, true}));
 
+TEST_F(SightRaysTest, LayerChangesAreSeenAtTheNextBatchWithoutAStep) {
+    GameObject& ground = scene.CreateObject("ground");
+    ground.AddComponent<MeshCollider>().SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}},
+                                                {0, 1, 2, 0, 2, 3});
+    GameObject& crate = Box("crate", Vector3(0, 2, 0), Vector3(1));
+    const std::vector<RaycastCommand> rays = {{Vector3(0, 5, 0), Vector3(0, -1, 0), 10, ~(1u << 7)}};
+    std::vector<RaycastHit> hits(1);
+    World().RaycastBatch(rays, hits);
+    EXPECT_EQ(hits[0].collider, crate.GetComponent<Collider>());
+    crate.SetLayer(7);
+    World().RaycastBatch(rays, hits);
+    EXPECT_EQ(hits[0].collider, ground.GetComponent<Collider>());
+    ground.SetLayer(7);
+    World().RaycastBatch(rays, hits);
+    EXPECT_EQ(hits[0].collider, nullptr);
+    ground.SetLayer(0);
+    World().RaycastBatch(rays, hits);
+    EXPECT_EQ(hits[0].collider, ground.GetComponent<Collider>());
+}
+
 TEST_F(SightRaysTest, TriggersAreSkippedAndAPreparedQueryCastsFromJobThreads) {
     GameObject& zone = Box("zone", Vector3(0, 0, 3), Vector3(2, 2, 1));
     zone.GetComponent<Collider>()->SetIsTrigger(true);
