@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app/FrameLoop.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -356,6 +357,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         return WindowRunNoWindow;
     }
     RenderSystem& renderer = RenderSystem::Install(scene, std::move(gl));
+    Audio::OpenDevice(); // a window is played by someone: sound on (headless runs stay silent)
     const Scene::HookId uiHook = scene.AddHook(
         FramePhase::Render, [&scene] { DrawUi(scene); }, 100);
 
@@ -405,6 +407,7 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
                    std::to_string(options.frames) + " frames");
         result = WindowRunScreenshotFailed;
     }
+    Audio::CloseDevice();
     Input::RemovePressCapture(overlayCapture);
     scene.RemoveHook(uiHook);
     RenderSystem::InstallNull(scene); // the GL backend goes while its context is current

@@ -63,6 +63,7 @@
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
+#include "game/presentation/SoundManager.h"
 #include "game/presentation/StoreNotice.h"
 #include "game/presentation/UIController.h"
 #include "game/presentation/VibrationManager.h"
@@ -132,6 +133,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<BloodSystem>("BloodSystem");
     ComponentRegistry::Register<BloodSystemController>("BloodSystemController");
     ComponentRegistry::Register<CameraAspectRatioScaler>("CameraAspectRatioScaler");
+    ComponentRegistry::Register<SoundManager>("SoundManager");
     // enemies
     RegisterEnemySensesComponents();
 }
