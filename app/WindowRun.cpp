@@ -51,6 +51,8 @@ public:
         _window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                                    o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!_window) return Fail(error, "Cannot open a window");
+        // The window's own framebuffer is single-sampled: the renderer smooths edges in its own
+        // multisampled target and resolves into it.
         _context = SDL_GL_CreateContext(_window);
         if (!_context) return Fail(error, "Cannot create an OpenGL 3.3 core context");
         SDL_GL_MakeCurrent(_window, _context);

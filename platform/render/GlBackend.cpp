@@ -226,6 +226,7 @@ public:
             glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &_shadowTex);
         glDeleteFramebuffers(1, &_shadowFbo);
+        ReleaseMultisampleTarget();
         glDeleteTextures(1, &_decalTex);
         glDeleteTextures(1, &_whiteTex);
         glDeleteBuffers(1, &_lineVbo);
@@ -238,17 +239,18 @@ public:
 
     void Render(const FrameData& frame) override {
         ++_frame;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const GLuint target = SceneTarget(frame.width, frame.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, frame.width, frame.height);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!frame.hasCamera) return;
+        if (!frame.hasCamera) return ResolveScene(frame.width, frame.height);
         const bool shadows = frame.light.present && frame.light.shadows;
         const Matrix4x4 lightViewProj = LightMatrix(frame);
         if (shadows) ShadowPass(frame, lightViewProj);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, frame.width, frame.height);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -267,6 +269,7 @@ public:
         glDisable(GL_BLEND);
         glBindVertexArray(0);
         glUseProgram(0);
+        ResolveScene(frame.width, frame.height);
         Evict();
     }
 
@@ -289,6 +292,55 @@ public:
     }
 
 private:
+    // The scene is drawn into a 4x multisampled target and resolved into the window's framebuffer, so
+    // edges are smooth in the window and in screenshots alike, whatever the display offers. Where the
+    // target cannot be made, the scene goes straight to the window (0).
+    GLuint SceneTarget(int width, int height) {
+        if (_msaaFailed) return 0;
+        if (_msaaFbo && width == _msaaWidth && height == _msaaHeight) return _msaaFbo;
+        ReleaseMultisampleTarget();
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const GLsizei samples = std::min<GLint>(4, maxSamples);
+        if (samples < 2 || width <= 0 || height <= 0) return 0;
+        glGenFramebuffers(1, &_msaaFbo);
+        glGenRenderbuffers(1, &_msaaColor);
+        glGenRenderbuffers(1, &_msaaDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, _msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, _msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, _msaaFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msaaColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _msaaDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            ReleaseMultisampleTarget();
+            _msaaFailed = true;
+            return 0;
+        }
+        _msaaWidth = width;
+        _msaaHeight = height;
+        return _msaaFbo;
+    }
+
+    void ResolveScene(int width, int height) {
+        if (!_msaaFbo) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void ReleaseMultisampleTarget() {
+        if (_msaaFbo) glDeleteFramebuffers(1, &_msaaFbo);
+        if (_msaaColor) glDeleteRenderbuffers(1, &_msaaColor);
+        if (_msaaDepth) glDeleteRenderbuffers(1, &_msaaDepth);
+        _msaaFbo = _msaaColor = _msaaDepth = 0;
+        _msaaWidth = _msaaHeight = 0;
+    }
+
     void CacheUniforms() {
         const char* names[] = {
             "uModel",     "uViewProj",       "uLightViewProj", "uMode",       "uColor",
@@ -579,6 +631,9 @@ private:
     GLint _depthModel = -1, _depthLightViewProj = -1;
     GLuint _shadowTex = 0, _shadowFbo = 0, _decalTex = 0, _whiteTex = 0;
     GLuint _lineVao = 0, _lineVbo = 0;
+    GLuint _msaaFbo = 0, _msaaColor = 0, _msaaDepth = 0;
+    int _msaaWidth = 0, _msaaHeight = 0;
+    bool _msaaFailed = false;
     std::unordered_map<std::uint64_t, GpuMesh> _meshes;
     std::unordered_map<std::uint64_t, GpuTexture> _textures;
     std::int64_t _frame = 0;

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <filesystem>
+#include <set>
 
 #include "app/WindowRun.h"
 #include "platform/app/FrameLoop.h"
@@ -198,6 +199,41 @@ GameObject& Widget(Scene& scene, Transform& parent, Vector2 centre, Vector2 size
     r.SetSizeDelta(size);
     r.SetAnchoredPosition(centre);
     return go;
+}
+
+// A tilted flat square on the clear colour: without smoothing every pixel is one or the other; with
+// multisampled edges the border pixels take the in-between shades, in the screenshot as in the window.
+TEST(WindowTest, EdgesAreSmoothedInTheScreenshot) {
+    Time::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
+    GameObject& camGo = scene.CreateObject("Main Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({0, 0, -6});
+    camGo.AddComponent<Camera>();
+    MeshRenderer& square = Shape(scene, "Square", PrimitiveType::Cube, {0, 0, 0}, {2, 2, 0.01f}, {1, 1, 1});
+    square.transform().SetEulerAngles({0, 0, 17});
+    const auto dir = std::filesystem::temp_directory_path() / ("sr_window_aa_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string shot = (dir / "shot.png").string();
+    WindowOptions options;
+    options.width = 160;
+    options.height = 160;
+    options.frames = 2;
+    options.screenshotPath = shot;
+    const int code = RunWindowed(scene, loop, options);
+    if (code == WindowRunNoWindow) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "No GL window could be made here";
+    }
+    ASSERT_EQ(code, WindowRunOk);
+    Image8 img(shot);
+    ASSERT_NE(img.data, nullptr);
+    std::set<int> shades;
+    for (int i = 0; i < img.w * img.h; ++i)
+        shades.insert(img.data[3 * i] << 16 | img.data[3 * i + 1] << 8 | img.data[3 * i + 2]);
+    EXPECT_GE(shades.size(), 4u) << "only the square's colour and the clear colour: jagged edges";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WindowTest, WidgetsAndTheJoystickAreDrawnWhereTheyAre) {
