@@ -4,7 +4,7 @@
 
 void VibrationManager::OnHapticStateChanged(bool isOn) {
     engine::PlayerPrefs::SetInt(IsVibrationOn, isOn ? 1 : 0);
-    engine::PlayerPrefs::Save();
+    engine::PlayerPrefs::SaveInBackground(); // the tap's frame does not wait for the disk
     ChangeHapticState(isOn);
 }
 

@@ -19,7 +19,7 @@ void SerializationCenter::LoadAll() {
 void SerializationCenter::SaveAll(bool updateStorage) {
     for (ISerializableComponent* c : GetAllSerializableComponents())
         c->Save(false);
-    if (updateStorage) engine::PlayerPrefs::Save();
+    if (updateStorage) engine::PlayerPrefs::SaveInBackground(); // one write for all, off the frame
     _isSavedAll = true;
     if (_isStartCalled) _saveAllEvent.Raise();
 }

@@ -25,7 +25,7 @@ public:
     std::vector<ISerializableComponent*> GetAllSerializableComponents() const;
     // Load() on each of them (an error of one propagates and stops the walk).
     void LoadAll();
-    // Save(false) on each, then one write of the store to disk when updateStorage.
+    // Save(false) on each, then one write of the store to disk asked for when updateStorage.
     void SaveAll(bool updateStorage = true);
 
     void Awake() override;

@@ -65,7 +65,9 @@ void Serializer::Save(ISerializableComponent& component, bool updateStorage) {
     component.ValidateSerializationSettings();
     const std::string record = GetSerializableStringFromStatesDictionary(component.GetSerializableStates());
     engine::PlayerPrefs::SetString(component.SerializationSettings().Key(), record);
-    if (updateStorage) engine::PlayerPrefs::Save();
+    // The write starts now on the store's writer thread, after every write asked for before it; the
+    // frame does not wait for the disk (a win saves several records in its frame).
+    if (updateStorage) engine::PlayerPrefs::SaveInBackground();
 }
 
 void Serializer::Load(ISerializableComponent& component) {

@@ -26,8 +26,9 @@ struct Serializer {
     // The map of a record text. Throws FormatException for an entry without "!" or a name twice.
     static SerializableStates GetStateDictinaryFromSerializableString(std::string_view serializableString);
 
-    // Validates the settings, writes the record under the key and, with updateStorage, writes the
-    // store to disk at once.
+    // Validates the settings, writes the record under the key and, with updateStorage, asks the store
+    // to write to disk now (its writer thread does, after the writes asked for before; the call does
+    // not wait, see PlayerPrefs).
     static void Save(ISerializableComponent& component, bool updateStorage = true);
     // Validates the settings and reads the record under the key ("" when absent): a non-empty one
     // is read and passed to SetSerializableStates. A record that cannot be read throws (after being

@@ -992,6 +992,15 @@ bool PlayerPrefs::WaitUntilWritten(SaveTicket ticket) {
     return s.durable >= ticket;
 }
 
+bool PlayerPrefs::WaitForWrites() {
+    Store& s = TheStore();
+    std::unique_lock lock(s.mutex);
+    if (!s.isOpen) return false;
+    const std::uint64_t last = s.requested;
+    s.settled.wait(lock, [&] { return s.attempted >= last || !s.writer.joinable(); });
+    return s.durable >= last;
+}
+
 std::string PlayerPrefs::WriteProblem() {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);

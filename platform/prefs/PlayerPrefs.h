@@ -98,6 +98,8 @@ public:
     static bool IsDurable(SaveTicket ticket);
     // Waits until the writer has tried the write of `ticket`; returns IsDurable(ticket).
     static bool WaitUntilWritten(SaveTicket ticket);
+    // Waits until the writer has tried every write asked for so far; true when all are on disk.
+    static bool WaitForWrites();
     // Why progress is not being written (the last failed open or write), empty while all is well.
     static std::string WriteProblem();
 

@@ -160,8 +160,10 @@ TEST_F(SavedComponents, SaveWithoutUpdateStorageLeavesTheDiskAlone) {
     auto& thing = Build<SavedThing>("A", "thing");
     thing.Save(false);
     EXPECT_TRUE(thing.IsSaved());
+    PlayerPrefs::WaitForWrites(); // nothing was asked for
     EXPECT_EQ(testing_support::QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "0");
     thing.Save(true);
+    EXPECT_TRUE(PlayerPrefs::WaitForWrites()); // the write it asked for (done by the store's writer)
     EXPECT_EQ(testing_support::QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "1");
 }
 
@@ -271,6 +273,7 @@ TEST_F(SavedComponents, SaveAllWritesEveryRecordAndFlushesOnce) {
     EXPECT_EQ(PlayerPrefs::GetString("b"), "_count!2;_flag!False;_label!start;_ratio!0.5000000;_list!1#2;");
     EXPECT_EQ(testing_support::QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "0");
     center.SaveAll(true);
+    EXPECT_TRUE(PlayerPrefs::WaitForWrites());
     EXPECT_EQ(testing_support::QuerySql(store.folder.StoreFile(), "SELECT count(*) FROM player_prefs"), "2");
     EXPECT_TRUE(a.IsSaved());
     EXPECT_TRUE(b.IsSaved());
