@@ -307,10 +307,12 @@ private:
     friend struct SequenceBuilder;
 
     void* Allocate(std::size_t size, std::size_t align, std::uint32_t& index);
+    void AddChunks(std::size_t count); // at least count more chunks of slots
     detail::TweenRef Finish(std::uint32_t index, detail::TweenOps* ops, float duration);
     Slot& At(std::uint32_t index) const;
     void Walk(bool manual, float scaledDelta, float unscaledDelta);
     void Advance(Slot& s, float delta);
+    bool StepInsideLoop(Slot& s, float local);
     void Begin(Slot& s);
     void RenderTo(Slot& s, double t);
     void RenderContent(Slot& s, int pass, double position);
@@ -331,6 +333,7 @@ private:
     Scene* _scene = nullptr;
     Scene::HookId _hook = 0;
     std::vector<std::unique_ptr<Chunk>> _chunks;
+    std::vector<void*> _blocks; // the slots' memory, a few chunks each
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _active; // top-level tweens in creation order
     std::vector<std::uint32_t> _killed; // released after the walk

@@ -2,6 +2,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -79,14 +84,35 @@ struct alignas(64) TweenManager::Slot {
     double Elapsed() const { return passStart + passTime; }
 };
 static_assert(sizeof(TweenManager::Slot) == 192, "keep the tween slot at three cache lines");
+static_assert(std::is_trivially_destructible_v<TweenManager::Slot>, "slots in blocks are never destroyed");
 static_assert(offsetof(TweenManager::Slot, storage) == 32,
               "the plugin follows the hot state on the first line");
 
 struct TweenManager::Chunk {
-    Slot slots[ChunkSize];
+    Slot* slots = nullptr; // ChunkSize slots inside one of the manager's blocks, built as they come into use
     using Callbacks = std::function<void()>[CbCount];
     std::unique_ptr<Callbacks[]> callbacks; // made when a slot of the chunk first gets a callback
 };
+
+namespace {
+
+// Slot storage comes in blocks of whole chunks, each block twice the size of the last (up to 32
+// chunks, 6 MB), aligned to 2 MB and offered to the kernel for huge pages: 64,000 tweens then fault
+// in a handful of pages instead of three thousand, and no slot is written before it is used.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t MaxChunksPerBlock = 32;
+
+void* AllocateBlock(std::size_t bytes) {
+    const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* block = std::aligned_alloc(HugePage, size);
+    if (!block) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block works the same
+#endif
+    return block;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- lifetime
 
@@ -106,6 +132,24 @@ TweenManager::~TweenManager() {
     Registry()[_serial] = nullptr;
     for (std::uint32_t i = 0; i < _count; ++i)
         if (At(i).used) Release(At(i));
+    _chunks.clear(); // slots need no destruction (plugins and sequences were released above)
+    for (void* block : _blocks)
+        std::free(block);
+}
+
+void TweenManager::AddChunks(std::size_t count) {
+    while (count > 0) {
+        const std::size_t n =
+            std::min(std::max(count, std::min(_chunks.size(), MaxChunksPerBlock)), MaxChunksPerBlock);
+        auto* slots = static_cast<Slot*>(AllocateBlock(n * ChunkSize * sizeof(Slot)));
+        _blocks.push_back(slots);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto chunk = std::make_unique<Chunk>();
+            chunk->slots = slots + i * ChunkSize;
+            _chunks.push_back(std::move(chunk));
+        }
+        count -= std::min(count, n);
+    }
 }
 
 TweenManager& TweenManager::Current() {
@@ -150,8 +194,8 @@ detail::TweenOps* TweenManager::OpsOf(const detail::TweenRef& ref) const {
 // ---------------------------------------------------------------- creation
 
 void TweenManager::Reserve(std::size_t count) {
-    while (_chunks.size() * ChunkSize < count)
-        _chunks.push_back(std::make_unique<Chunk>());
+    const std::size_t chunks = (count + ChunkSize - 1) / ChunkSize;
+    if (chunks > _chunks.size()) AddChunks(chunks - _chunks.size());
     _active.reserve(count);
     _free.reserve(count);
     _killed.reserve(count);
@@ -163,7 +207,8 @@ void* TweenManager::Allocate(std::size_t size, std::size_t align, std::uint32_t&
         _free.pop_back();
     } else {
         index = _count++;
-        if ((index >> ChunkBits) >= _chunks.size()) _chunks.push_back(std::make_unique<Chunk>());
+        if ((index >> ChunkBits) >= _chunks.size()) AddChunks(1);
+        new (&At(index)) Slot(); // first use of this slot's memory
     }
     Slot& s = At(index);
     s.index = index;
@@ -258,20 +303,25 @@ inline float EaseAt(const TweenManager::Slot& s, float t) {
 }
 } // namespace
 
+// A running value tween whose new loop time `local` is still inside the loop: writes the value and
+// returns true; false leaves everything to the full path.
+inline bool TweenManager::StepInsideLoop(Slot& s, float local) {
+    if (!(local < s.duration)) return false;
+    s.passTime = local;
+    float fraction = local / s.duration;
+    if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
+    s.Ops()->Apply(EaseAt(s, fraction), s.snapping);
+    if (s.hasCallbacks) Fire(s, CbUpdate);
+    return true;
+}
+
 inline void TweenManager::Advance(Slot& s, float delta) {
     if (s.paused || s.complete) return;
     if (s.target.index != 0 && TargetGone(s)) return DropSlot(s);
     // Fast path: a running value tween inside one of its loops.
     if (s.delayDone && s.hasOps && !s.isSequence && s.duration > 0) {
         const float local = s.passTime + delta * s.timeScale;
-        if (local < s.duration) {
-            s.passTime = local;
-            float fraction = local / s.duration;
-            if (s.loopType == LoopType::Yoyo && (s.pass & 1)) fraction = 1 - fraction;
-            s.Ops()->Apply(EaseAt(s, fraction), s.snapping);
-            if (s.hasCallbacks) Fire(s, CbUpdate);
-            return;
-        }
+        if (StepInsideLoop(s, local)) return;
         return RenderTo(s, s.passStart + static_cast<double>(local));
     }
     delta *= s.timeScale;
