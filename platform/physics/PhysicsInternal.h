@@ -67,6 +67,7 @@ struct ColliderState : Entry {
     // Moving triggers: the placement before the last step, so a fast one is swept along its path.
     btTransform sweepFrom;
     bool sweepValid = false;
+    bool fresh = true;       // built since the last overlap test: nothing is known of what it overlaps
     std::uint32_t moves = 0; // static colliders: times moved after they were built (sight-ray scene)
     bool IsTrigger() const { return collider->IsTrigger(); }
     int Layer() const;

@@ -335,6 +335,7 @@ void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& cs) {
 
 void PhysicsWorld::Impl::RebuildCollider(ColliderState& cs) {
     cs.dirty = false;
+    cs.fresh = true;
     if (cs.object) {
         world.removeCollisionObject(cs.object.get());
         cs.object.reset();
@@ -875,15 +876,33 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
     // Trigger overlaps of this step.
     std::set<PairKey> overlapsNow;
     std::map<PairKey, std::pair<Collider*, Collider*>> overlapColliders;
+    std::vector<ColliderState*> swept;
     for (auto& cs : colliders) {
         if (!cs->object || cs->kind != EntryKind::Trigger) continue;
         TriggerCallback cb(cs.get(), overlapsNow, overlapColliders);
+        if (MovedFast(*cs) && !cs->fresh) {
+            // The sweep below meets everything the path touched, the end placement included; only
+            // what the trigger already overlapped before the step needs a look of its own.
+            swept.push_back(cs.get());
+            for (const PairKey& key : overlapping) {
+                if (key.first != cs->collider->Id() && key.second != cs->collider->Id()) continue;
+                Collider* other = ResolveCollider(key.first == cs->collider->Id() ? key.second : key.first);
+                ColliderState* os = other ? other->State() : nullptr;
+                btCollisionObject* o = !os          ? nullptr
+                                       : os->object ? os->object.get()
+                                       : os->body   ? os->body->rb.get()
+                                                    : nullptr;
+                if (o) world.contactPairTest(cs->object.get(), o, cb);
+            }
+            continue;
+        }
         world.contactTest(cs->object.get(), cb);
     }
+    for (auto& cs : colliders)
+        cs->fresh = false;
     std::map<PairKey, float> firstTouch;
-    for (auto& cs : colliders) {
-        if (!MovedFast(*cs)) continue;
-        TriggerSweepCallback cb(cs.get(), overlapsNow, overlapColliders, firstTouch);
+    for (ColliderState* cs : swept) {
+        TriggerSweepCallback cb(cs, overlapsNow, overlapColliders, firstTouch);
         world.convexSweepTest(static_cast<const btConvexShape*>(cs->shape.get()), cs->sweepFrom,
                               cs->object->getWorldTransform(), cb, 0);
     }
