@@ -22,7 +22,7 @@ namespace spine_test {
 struct CombatSession : GameSession {
     // On the first level after the tutorial: open ground with two walls and the side walls.
     explicit CombatSession(const std::filesystem::path& data, int levelIndex = 1) : GameSession(data) {
-        // The spec's reference tuning (the constructor defaults of the difficulty record).
+        // The reference tuning (the constructor defaults of the difficulty record).
         GameConfig& config = *GameConfigProvider::Config();
         config.SetDifficulties(EnemyDifficultyConfig{}, EnemyDifficultyConfig{});
         config.SetCurrentLevel(1);
