@@ -1,4 +1,5 @@
 #pragma once
-// Registers the enemy's senses and legs with the component registry: patrol paths, vision and its
-// drawn cone, chasing and navigation. Called once by RegisterGameComponents (idempotent).
+// Registers the enemy's senses, legs and mind with the component registry: patrol paths, vision and
+// its drawn cone, chasing and navigation, attention, the coordinator and the scene's enemy list.
+// Called once by RegisterGameComponents (idempotent).
 void RegisterEnemySensesComponents();

@@ -57,9 +57,11 @@
 #include "game/presentation/LevelProgressController.h"
 #include "game/presentation/LevelText.h"
 #include "game/presentation/MainPlayerProgressHandler.h"
-#include "game/presentation/RadarManager.h"
-#include "game/presentation/RendererHighlighter.h"
 #include "game/presentation/ProjectorController.h"
+#include "game/presentation/Radar.h"
+#include "game/presentation/RadarManager.h"
+#include "game/presentation/RadarsController.h"
+#include "game/presentation/RendererHighlighter.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/presentation/ShakeableTransform.h"
 #include "game/presentation/SimpleCameraFollower.h"
@@ -134,6 +136,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<BloodSystemController>("BloodSystemController");
     ComponentRegistry::Register<CameraAspectRatioScaler>("CameraAspectRatioScaler");
     ComponentRegistry::Register<SoundManager>("SoundManager");
+    ComponentRegistry::Register<Radar>("Radar");
+    ComponentRegistry::Register<RadarsController>("RadarsController");
     // enemies
     RegisterEnemySensesComponents();
 }
