@@ -65,10 +65,13 @@ float Flat(Vector3 a, Vector3 b) {
     return engine::Distance(a, b);
 }
 
-// The first level in play with its own guards taken away, so each test places the enemies it needs.
+// The first designed level in play with its own guards taken away, so each test places the enemies it needs.
 struct Mind : SteeringSession {
+    static constexpr int FirstDesignedLevel = 1; // the catalogue's entry after the tutorial
     explicit Mind(const std::filesystem::path& data) : SteeringSession(data) {
         StartByTouch();
+        Levels().LoadLevel(FirstDesignedLevel); // past the tutorial's barriers
+        Step();
         for (engine::GameObject* go : Scene().FindGameObjectsWithTag("Enemy"))
             Scene().Destroy(go);
         PlacePlayer({6, 1, -3}); // out of everyone's sight

@@ -115,7 +115,9 @@ TEST_F(Catching, AHeldEnemyFiresExactlyOnePlayerBulletOneAndAHalfSecondsAfterThe
         s.StepSeconds(0.5f);
         if (then == Then::Throw) s.Lift();
         if (then == Then::Die) Get<EnemyKilledDetector>(enemy).OnKill(EnemyKillReason::HitWall);
-        s.StepSeconds(2.5f);
+        // A thrown enemy that recovers sees the player again and its coordinator opens fire: watch
+        // the thrown one only until its stun is about to end.
+        s.StepSeconds(then == Then::Throw ? Get<EnemyStunHandler>(enemy).StunDuration() - 0.1f : 2.5f);
         if (then == Then::Die) {
             EXPECT_TRUE(shots.empty());
             continue;
