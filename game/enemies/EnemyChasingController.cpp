@@ -33,12 +33,14 @@ void EnemyChasingController::Start() {
         _movingToAttentionPointSpeed = config->attentionPointSpeed();
         _patrolRadius = config->patrolRadius();
     }
-    _navigationBehaviour = GetComponent<NavigationControllerBehaviour>();
+    _navigationBehaviour = engine::Handle(GetComponent<NavigationControllerBehaviour>());
     if (!_navigationBehaviour)
         engine::Log::Error("EnemyChasingController on '" + name() +
                            "' needs a NavigationControllerBehaviour on its object; the enemy cannot chase");
-    if (AiBoundsProvider* bounds = AiBoundsProvider::Instance()) _aiBounds = bounds->AiBounds();
-    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+    if (AiBoundsProvider* bounds = AiBoundsProvider::Instance())
+        _aiBounds = engine::Handle(bounds->AiBounds());
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
+        _player = engine::Handle(provider->GetPlayer());
 }
 
 void EnemyChasingController::OnDestroy() {

@@ -14,7 +14,8 @@ Player* EnemyVisionController::GetPlayer() const {
 }
 
 void EnemyVisionController::Start() {
-    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
+        _player = engine::Handle(provider->GetPlayer());
     _layerMask = SightLayerMask; // whatever the designer set
     _halfAngle = _visionAngle * 0.5f;
     if (EyeSight* cone = _eyeSightView.Get()) {

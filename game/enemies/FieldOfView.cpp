@@ -28,7 +28,7 @@ int FieldOfView::StepCount() const {
 
 void FieldOfView::Start() {
     engine::MeshFilter* filter = viewMeshFilter.Get();
-    if (filter) _viewMeshRenderer = filter->GetComponent<engine::Renderer>();
+    if (filter) _viewMeshRenderer = engine::Handle(filter->GetComponent<engine::Renderer>());
     _viewMesh = std::make_shared<engine::Mesh>("View Mesh");
     _viewMesh->MarkDynamic();
     if (filter) filter->SetMesh(_viewMesh);

@@ -13,7 +13,7 @@ void Gun::Start() {
 
 engine::Coroutine Gun::InitAtEndOfFrame() {
     co_await engine::WaitForEndOfFrame();
-    _gameManager = GameManager::Instance();
+    _gameManager = engine::Handle(GameManager::Instance());
     _autoShootTimer = TazuLabs::TazuTimer::Create(_autoShootInterval, 0, -1, false, 0);
     _autoShootTimer->SetOwner(this).OnRepeatStepComplete([this] { Shoot(false); });
 }

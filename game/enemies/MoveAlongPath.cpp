@@ -21,7 +21,7 @@ Vector3 Flattened(Vector3 v) {
 } // namespace
 
 void MoveAlongPath::Awake() {
-    _body = GetComponent<engine::Rigidbody>();
+    _body = engine::Handle(GetComponent<engine::Rigidbody>());
     ConvertToAbsolutePositions();
     if (_playOnAwake && IsActive()) Play();
 }

@@ -10,7 +10,7 @@ engine::Vector3 QuadraticDrag::DragAcceleration(const engine::Vector3& velocity,
 }
 
 void QuadraticDrag::Start() {
-    rb = GetComponent<engine::Rigidbody>();
+    rb = engine::Handle(GetComponent<engine::Rigidbody>());
 }
 
 void QuadraticDrag::FixedUpdate() {

@@ -8,8 +8,8 @@
 
 void GameManager::Start() {
     engine::Time::SetTargetFrameRate(60);
-    _uiController = UIController::Instance();
-    _levelManager = LevelManager::Instance();
+    _uiController = engine::Handle(UIController::Instance());
+    _levelManager = engine::Handle(LevelManager::Instance());
     if (UIController* ui = _uiController.Get()) {
         ui->NextLevelBtnClickedEvent.Subscribe(this, &GameManager::OnLoadNextLevel);
         ui->ReplayBtnClickedEvent.Subscribe(this, &GameManager::OnReplay);

@@ -14,7 +14,7 @@ void GirlController::Start() {
 }
 
 void GirlController::Subscribe() {
-    if (!_levelManager) _levelManager = LevelManager::Instance();
+    if (!_levelManager) _levelManager = engine::Handle(LevelManager::Instance());
     if (LevelManager* levels = _levelManager.Get()) {
         levels->LevelLoadedEvent.Subscribe(this, &GirlController::OnLevelLoaded);
         levels->LevelUpEvent.Subscribe(this, &GirlController::OnLevelUp);

@@ -12,7 +12,8 @@
 
 void LevelCompleteDetector::Awake() {
     Singleton<LevelCompleteDetector>::Awake();
-    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
+        _player = engine::Handle(provider->GetPlayer());
     if (Player* player = _player.Get()) {
         player->DeathEvent.Subscribe(this, &LevelCompleteDetector::OnPlayerDeath);
         _initialPosition = player->transform().Position();

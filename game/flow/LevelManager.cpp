@@ -18,7 +18,7 @@
 
 void LevelManager::Awake() {
     // Not registered here on purpose: Instance() finds it by the scene search on first use.
-    _bloodProjectorCreator = BloodProjectorCreator::Instance();
+    _bloodProjectorCreator = engine::Handle(BloodProjectorCreator::Instance());
     _currentLevelIndex = engine::PlayerPrefs::GetInt(CurrentLevelKey, 0);
     if (_currentLevelIndex < 0) {
         engine::Log::Error("Saved \"" + std::string(CurrentLevelKey) + "\" is negative (" +
@@ -36,7 +36,8 @@ void LevelManager::Awake() {
         detector->LevelProgressUpdateEvent.Subscribe(this, &LevelManager::OnLevelProgressUpdate);
         detector->LevelFailedEvent.Subscribe(this, &LevelManager::OnLevelFailed);
     }
-    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
+        _player = engine::Handle(provider->GetPlayer());
 }
 
 void LevelManager::LoadLevel(int levelIndex) {
@@ -60,7 +61,7 @@ void LevelManager::LoadLevel(int levelIndex) {
     LevelLoadedEvent.Raise();
     if (Player* player = _player.Get())
         if (GroupResetter* resetter = player->GetGroupResetter()) resetter->Reset();
-    if (!_bloodProjectorCreator) _bloodProjectorCreator = BloodProjectorCreator::Instance();
+    if (!_bloodProjectorCreator) _bloodProjectorCreator = engine::Handle(BloodProjectorCreator::Instance());
     if (BloodProjectorCreator* blood = _bloodProjectorCreator.Get()) blood->Reset();
 }
 

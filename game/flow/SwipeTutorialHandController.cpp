@@ -5,7 +5,7 @@
 #include "platform/ui/RectTransform.h"
 
 void SwipeTutorialHandController::Start() {
-    _rect = GetComponent<engine::RectTransform>();
+    _rect = engine::Handle(GetComponent<engine::RectTransform>());
     engine::RectTransform* rect = _rect.Get();
     if (!rect) return;
     // The anchored position, not the world one: on a screen of another size than the canvas's

@@ -7,7 +7,7 @@
 
 void TutorialController::Start() {
     // The level template cannot reference the player: found in the scene.
-    _catchAndThrowController = scene().FindObjectOfType<CatchAndThrowController>();
+    _catchAndThrowController = engine::Handle(scene().FindObjectOfType<CatchAndThrowController>());
     if (engine::GameObject* hint = _secondMessage.Get()) hint->transform().SetLocalScale(engine::Vector3(0));
     if (CatchAndThrowController* catcher = _catchAndThrowController.Get())
         catcher->CaughtEvent.Subscribe(this, &TutorialController::OnCaught);

@@ -65,14 +65,14 @@ void CatchAndThrowController::Catch(engine::Collider& other) {
     Catchable* catchable = nullptr;
     EnemyKilledDetector* detector = nullptr;
     if (!MayCatch(other, catchable, detector)) return;
-    _enemyKilledDetector = detector;
+    _enemyKilledDetector = engine::Handle(detector);
     detector->KilledEvent.Subscribe(this, &CatchAndThrowController::OnCaughtKilled);
-    _caughtCatchable = catchable;
-    _caughtObjectHighlighter = catchable->GetComponentInChildren<RendererHighlighter>();
-    _caughtCollider = &other;
+    _caughtCatchable = engine::Handle(catchable);
+    _caughtObjectHighlighter = engine::Handle(catchable->GetComponentInChildren<RendererHighlighter>());
+    _caughtCollider = engine::Handle(&other);
     if (engine::Collider* own = _bodyCollider.Get())
         scene().Service<engine::PhysicsWorld>().IgnoreCollision(other, *own);
-    _caughtBody = other.AttachedRigidbody();
+    _caughtBody = engine::Handle(other.AttachedRigidbody());
     PlaceAndWeld(other, *catchable);
     if (engine::Collider* shield = _otherBodyColliderReplacement.Get()) shield->SetEnabled(true);
     other.SetEnabled(false);
@@ -110,7 +110,7 @@ void CatchAndThrowController::PlaceAndWeld(engine::Collider& /*other*/, Catchabl
 
 void CatchAndThrowController::StartHeldShot(engine::Collider& other) {
     EnemyShootHandler* shooter = other.GetComponentInParent<EnemyShootHandler>();
-    _enemyShootHandler = shooter;
+    _enemyShootHandler = engine::Handle(shooter);
     if (!shooter) return;
     shooter->StartShoot(true, HeldShotDelay, true);
     shooter->ShootEvent.Subscribe(this, &CatchAndThrowController::OnCaughtShoot);

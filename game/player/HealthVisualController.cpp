@@ -6,7 +6,7 @@
 #include "platform/scene/GameObject.h"
 
 void HealthVisualController::Awake() {
-    _screenWrongActionFeedback = ScreenWrongActionFeedback::Instance();
+    _screenWrongActionFeedback = engine::Handle(ScreenWrongActionFeedback::Instance());
     if (HealthController* health = _healthController.Get())
         health->DamageEvent.Subscribe(this, &HealthVisualController::OnDamage);
 }

@@ -11,7 +11,7 @@ void InputHandler::Awake() {
         mouse->MouseTapEvent.Subscribe(this, &InputHandler::OnTap);
         mouse->MouseReleaseEvent.Subscribe(this, &InputHandler::OnRelease);
     }
-    _gameManager = GameManager::Instance();
+    _gameManager = engine::Handle(GameManager::Instance());
 }
 
 void InputHandler::Start() {

@@ -6,7 +6,7 @@
 #include "platform/scene/Transform.h"
 
 void MouseInputController::Awake() {
-    _camera = engine::Camera::Main();
+    _camera = engine::Handle(engine::Camera::Main());
 }
 
 engine::Camera* MouseInputController::CameraInUse() const {

@@ -15,7 +15,7 @@ void Player::Awake() {
         health->DeathEvent.Subscribe(this, &Player::OnDeath);
     if (BulletHitHandler* hits = _bulletHitHandler.Get())
         hits->BulletHitEvent.Subscribe(this, &Player::OnBulletHit);
-    _body = GetComponent<engine::Rigidbody>();
+    _body = engine::Handle(GetComponent<engine::Rigidbody>());
 }
 
 GroupResetter* Player::GetGroupResetter() const {

@@ -21,7 +21,7 @@ void PlayerMovement::Awake() {
     }
     _initialPosition = transform().Position();
     _previousPosition = _initialPosition;
-    _gameManager = GameManager::Instance();
+    _gameManager = engine::Handle(GameManager::Instance());
     Configure();
 }
 

@@ -30,7 +30,7 @@ int BloodSystem::SpriteIndex(float health, int spriteCount) {
 
 void BloodSystem::Start() {
     if (const engine::Transform* target = _target.Get()) _lastPosition = target->Position();
-    _bloodContainer = &scene().CreateObject("Blood Container").transform();
+    _bloodContainer = engine::Handle(&scene().CreateObject("Blood Container").transform());
     if (_bloodSprites.empty())
         engine::Log::Error("BloodSystem on '" + name() + "' has no blood images: the trail stays off");
 }

@@ -14,7 +14,6 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Transform.h"
 
-
 class BloodSystem : public engine::Component {
 public:
     static constexpr float FullHealth = 0.99f;  // at or above: no trail

@@ -5,7 +5,7 @@
 #include "platform/scene/Transform.h"
 
 void CameraAspectRatioScaler::Awake() {
-    _camera = engine::Camera::Main();
+    _camera = engine::Handle(engine::Camera::Main());
     _originPosition = transform().LocalPosition();
     Apply();
 }

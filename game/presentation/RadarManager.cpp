@@ -11,7 +11,7 @@
 
 void RadarManager::Awake() {
     Singleton<RadarManager>::Awake();
-    _mainCamera = engine::Camera::Main(scene());
+    _mainCamera = engine::Handle(engine::Camera::Main(scene()));
     const float w = static_cast<float>(engine::Screen::Width());
     const float h = static_cast<float>(engine::Screen::Height());
     _screenBounds = Bounds{{w / 2, h / 2, 0}, {0.9f * w, 0.9f * h, 0.9f}};
@@ -46,7 +46,7 @@ void RadarManager::Update() {
     DisableRadars();
     const engine::Transform* target = _target.Get();
     const engine::Transform* player = _player.Get();
-    if (!_mainCamera) _mainCamera = engine::Camera::Main(scene());
+    if (!_mainCamera) _mainCamera = engine::Handle(engine::Camera::Main(scene()));
     const engine::Camera* camera = _mainCamera.Get();
     if (!target || !player || !camera) return;
     const engine::Vector3 viewport = camera->WorldToViewportPoint(target->Position());

@@ -20,7 +20,7 @@ public:
     void EnableRadar(engine::Vector2 radarCenter, engine::Vector2 direction);
     void DisableRadars();
     void SetProgressBarForTutorialEnabled(bool enabled);
-    void SetTarget(engine::Transform* target) { _target = target; }
+    void SetTarget(engine::Transform* target) { _target = engine::Handle(target); }
     const Bounds& ScreenBounds() const { return _screenBounds; }
 
     void Awake() override;

@@ -15,8 +15,8 @@ constexpr float SubscribeDelay = 0.5f;  // s
 } // namespace
 
 void SimpleCameraFollower::Awake() {
-    _cameraDeadZoneHandler = GetComponent<CameraDeadZoneHandler>();
-    _positionModifier = dynamic_cast<engine::Component*>(GetComponent<IPositionModifier>());
+    _cameraDeadZoneHandler = engine::Handle(GetComponent<CameraDeadZoneHandler>());
+    _positionModifier = engine::Handle(dynamic_cast<engine::Component*>(GetComponent<IPositionModifier>()));
     _initialRotation = engine::EulerAngles(transform().Rotation());
     _moveToPosition = FollowPosition() + _offset;
     TazuLabs::TazuTimer::DelayedCallback(SubscribeDelay, this, &SimpleCameraFollower::Subscribe);

@@ -13,7 +13,7 @@ void ReportMissingReference(const engine::Component& component, const char* fiel
 // ---- CommonAnalyticsParamHelper ----
 
 void CommonAnalyticsParamHelper::Awake() {
-    _inGameTimeProvider = InGameTimeProvider::Instance();
+    _inGameTimeProvider = engine::Handle(InGameTimeProvider::Instance());
 }
 
 void CommonAnalyticsParamHelper::AddCohort(AnalyticsParameters& parameters) const {
@@ -129,7 +129,7 @@ void LevelWinInfoProvider::VisitPlayerPrefsValues(Serialization::PlayerPrefsValu
 
 void LevelAnalyticsDispatcher::Awake() {
     AbstractAnalyticsDispatcher::Awake();
-    _inLevelTimeProvider = InLevelTimeProvider::Instance();
+    _inLevelTimeProvider = engine::Handle(InLevelTimeProvider::Instance());
     if (!_commonAnalyticsParamHelper) ReportMissingReference(*this, "_commonAnalyticsParamHelper");
     IGameLevelEvents* game = _gameManager.Get();
     if (!game) return ReportMissingReference(*this, "_gameManager");

@@ -50,7 +50,7 @@ namespace Analytics {
 
 void InGameTimeProvider::Awake() {
     Singleton<InGameTimeProvider>::Awake();
-    _sessionEventProvider = ApplicationSessionEventProvider::Instance();
+    _sessionEventProvider = engine::Handle(ApplicationSessionEventProvider::Instance());
     if (auto* p = _sessionEventProvider.Get())
         p->SessionEndEvent.Subscribe(this, &InGameTimeProvider::OnSessionEndEvent);
 }

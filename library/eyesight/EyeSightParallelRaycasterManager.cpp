@@ -143,7 +143,7 @@ void EyeSightParallelRaycasterManager::GetterResults(std::span<const EyesightRay
 }
 
 void EyeSightParallelRaycasterManager::SetParallelRaycaster(ParallelRaycaster* raycaster) {
-    _parallelRaycaster = raycaster;
+    _parallelRaycaster = engine::Handle(raycaster);
 }
 
 void EyeSightParallelRaycasterManager::VisitFields(engine::FieldVisitor& v) {

@@ -7,11 +7,11 @@
 namespace TazuLabs::EyeSight {
 
 void EyeSightUpdater::SetMeshFilter(engine::MeshFilter* meshFilter) {
-    _meshFilter = meshFilter;
+    _meshFilter = engine::Handle(meshFilter);
 }
 
 void EyeSightUpdater::Awake() {
-    _eyeSightMeshGenerator = EyeSightMeshGenerator::Instance();
+    _eyeSightMeshGenerator = engine::Handle(EyeSightMeshGenerator::Instance());
 }
 
 void EyeSightUpdater::OnEnable() {
@@ -34,7 +34,7 @@ void EyeSightUpdater::LateUpdate() {
     if (!_isInitialized || _isDestroyed) return;
     HandOverMesh();
     if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
-        generator->UpdateTransformInfo(transform());
+        generator->UpdateTransformInfo(engine::Handle(transform()));
 }
 
 void EyeSightUpdater::OnDisable() {
@@ -48,19 +48,19 @@ void EyeSightUpdater::OnDestroy() {
 
 void EyeSightUpdater::RequestAdd() {
     if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
-        generator->RequestAddMesh(transform(), _radius, _angle);
+        generator->RequestAddMesh(engine::Handle(transform()), _radius, _angle);
 }
 
 void EyeSightUpdater::RequestRemove() {
     if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
-        generator->RequestRemoveMeshTransform(transform());
+        generator->RequestRemoveMeshTransform(engine::Handle(transform()));
 }
 
 void EyeSightUpdater::HandOverMesh() {
     engine::MeshFilter* filter = _meshFilter.Get();
     EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
     if (!filter || !generator) return;
-    const std::shared_ptr<engine::Mesh>& mesh = generator->MeshOf(transform());
+    const std::shared_ptr<engine::Mesh>& mesh = generator->MeshOf(engine::Handle(transform()));
     if (filter->GetMesh() != mesh) filter->SetMesh(mesh); // every frame: skip the pointer copies
 }
 

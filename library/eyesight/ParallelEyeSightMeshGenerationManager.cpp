@@ -53,9 +53,9 @@ bool ParallelEyeSightMeshGenerationManager::ReferencesPresent() {
 void ParallelEyeSightMeshGenerationManager::SetReferences(EyeSightMeshGenerator* generator,
                                                           EyeSightParallelRaycasterManager* raycasterManager,
                                                           EyeSightArcToRayCastInfo* arcToRayCastInfo) {
-    _eyeSightMeshGenerator = generator;
-    _parallelRaycasterManager = raycasterManager;
-    _eyeSightArcToRayCastInfo = arcToRayCastInfo;
+    _eyeSightMeshGenerator = engine::Handle(generator);
+    _parallelRaycasterManager = engine::Handle(raycasterManager);
+    _eyeSightArcToRayCastInfo = engine::Handle(arcToRayCastInfo);
 }
 
 void ParallelEyeSightMeshGenerationManager::VisitFields(engine::FieldVisitor& v) {

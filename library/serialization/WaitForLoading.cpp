@@ -9,7 +9,7 @@ namespace TazuLabs::Serialization {
 WaitForLoading::WaitForLoading(const std::vector<ISerializableComponent*>& waitForThem) {
     for (ISerializableComponent* c : waitForThem)
         if (auto* component = dynamic_cast<engine::Component*>(c)) _waitForThem.emplace_back(component);
-    _center = SerializationCenter::Instance();
+    _center = engine::Handle<SerializationCenter>(SerializationCenter::Instance());
     if (waitForThem.empty() && !_center)
         throw MissingComponentException("Serialization Center Was Not Found");
 }

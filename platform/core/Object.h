@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/core/Assert.h"
+
 namespace engine {
 
 struct ObjectId {
@@ -49,16 +51,18 @@ template <class T> class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
-    Handle(T* target) : _id(target ? static_cast<const Object*>(target)->Id() : ObjectId{}) {}
-    Handle(T& target) : Handle(&target) {}
+    // Explicit: taking a handle is a decision to refer to the object beyond this call.
+    explicit Handle(T* target) : _id(target ? static_cast<const Object*>(target)->Id() : ObjectId{}) {}
+    explicit Handle(T& target) : Handle(&target) {}
     template <class U>
     requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Handle(const Handle<U>& other)
         : Handle(other.Get()) {}
 
     // The target, or null when it never existed or has been destroyed.
     T* Get() const { return _id ? static_cast<T*>(detail::ResolveObject(_id)) : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Dereferencing requires a live target (asserted): test the handle or use Get() when it may be gone.
+    T* operator->() const { return Live(); }
+    T& operator*() const { return *Live(); }
     explicit operator bool() const { return Get() != nullptr; }
     ObjectId Id() const { return _id; }
     void Reset() { _id = {}; }
@@ -66,6 +70,12 @@ public:
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
 private:
+    T* Live() const {
+        T* target = Get();
+        SR_ASSERT(target, "Handle dereferenced while its target is absent (destroyed or never set); test the "
+                          "handle or use Get() first");
+        return target;
+    }
     ObjectId _id;
 };
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -157,6 +158,14 @@ struct PhysicsWorld::Impl {
     BatchRayTracer batchTracer = BatchRayTracer::Embree; // asked for; Bullet when Embree is missing
     bool structureDirty = false;
     bool inStep = false;
+    // True (and asserted: a caller's mistake) when a query comes while the simulation steps, i.e.
+    // from a job thread racing the step or from inside the solver; queries from FixedUpdate, Update
+    // and contact callbacks run outside it.
+    bool RefuseQueryInStep() const {
+        SR_ASSERT(!inStep, "physics query during the simulation step; query from FixedUpdate, Update or a "
+                           "contact callback, never from a thread that overlaps the step");
+        return inStep;
+    }
     std::uint64_t steps = 0;
 
     // ---- registration (components) ----

@@ -201,7 +201,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
                            float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
     hit = RaycastHit{};
-    if (w.inStep) return false;
+    if (w.RefuseQueryInStep()) return false;
     w.PrepareQuery();
     return w.CastClosest(origin, direction, maxDistance, layerMask,
                          triggers == QueryTriggerInteraction::Collide, w.stacks[0].nodes, hit);
@@ -212,7 +212,7 @@ int PhysicsWorld::RaycastNonAlloc(const Vector3& origin, const Vector3& directio
                                   QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
     Vector3 unit;
-    if (w.inStep || results.empty() || !PrepareRay(direction, maxDistance, unit)) return 0;
+    if (w.RefuseQueryInStep() || results.empty() || !PrepareRay(direction, maxDistance, unit)) return 0;
     w.PrepareQuery();
     const bool withTriggers = triggers == QueryTriggerInteraction::Collide;
     const btVector3 from = ToBt(origin);
@@ -235,7 +235,7 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
     Impl& w = *_impl;
     hit = RaycastHit{};
     Vector3 unit;
-    if (w.inStep || radius <= 0 || !PrepareRay(direction, maxDistance, unit)) return false;
+    if (w.RefuseQueryInStep() || radius <= 0 || !PrepareRay(direction, maxDistance, unit)) return false;
     w.PrepareQuery();
     struct Sweep final : btCollisionWorld::ConvexResultCallback {
         std::uint32_t mask;
@@ -274,7 +274,7 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
 int PhysicsWorld::OverlapSphereNonAlloc(const Vector3& center, float radius, std::span<Collider*> results,
                                         std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
-    if (w.inStep || results.empty() || !(radius > 0)) return 0;
+    if (w.RefuseQueryInStep() || results.empty() || !(radius > 0)) return 0;
     w.PrepareQuery();
     btSphereShape sphere(radius);
     btCollisionObject probe;
@@ -320,7 +320,7 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
                    std::to_string(commands.size()) + " commands; nothing was cast");
         return;
     }
-    if (w.inStep) {
+    if (w.RefuseQueryInStep()) {
         Log::Error("RaycastBatch during a physics step; nothing was cast");
         return;
     }
@@ -340,7 +340,7 @@ void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands, std::s
 RaycastBatchQuery PhysicsWorld::PrepareRaycastBatch() {
     Impl& w = *_impl;
     RaycastBatchQuery query;
-    if (w.inStep) {
+    if (w.RefuseQueryInStep()) {
         Log::Error("PrepareRaycastBatch during a physics step; its rays hit nothing");
         return query;
     }

@@ -77,29 +77,29 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
         hands[side] = &hand;
         legs[side] = &leg;
     }
-    rig.hips = &hips;
-    rig.spine = &spine;
-    rig.head = &headBone;
-    rig.leftArm = arms[0];
-    rig.rightArm = arms[1];
-    rig.leftHand = hands[0];
-    rig.rightHand = hands[1];
-    rig.leftLeg = legs[0];
-    rig.rightLeg = legs[1];
+    rig.hips = Handle<Transform>(&hips);
+    rig.spine = Handle<Transform>(&spine);
+    rig.head = Handle<Transform>(&headBone);
+    rig.leftArm = Handle<Transform>(arms[0]);
+    rig.rightArm = Handle<Transform>(arms[1]);
+    rig.leftHand = Handle<Transform>(hands[0]);
+    rig.rightHand = Handle<Transform>(hands[1]);
+    rig.leftLeg = Handle<Transform>(legs[0]);
+    rig.rightLeg = Handle<Transform>(legs[1]);
     return rig;
 }
 
 CharacterRig FindRig(Transform& root) {
     CharacterRig rig;
-    rig.hips = root.Find("Hips");
-    rig.spine = root.Find("Hips/Spine");
-    rig.head = root.Find("Hips/Spine/Head");
-    rig.leftArm = root.Find("Hips/Spine/LeftArm");
-    rig.rightArm = root.Find("Hips/Spine/RightArm");
-    rig.leftHand = root.Find("Hips/Spine/LeftArm/LeftHand");
-    rig.rightHand = root.Find("Hips/Spine/RightArm/RightHand");
-    rig.leftLeg = root.Find("Hips/LeftLeg");
-    rig.rightLeg = root.Find("Hips/RightLeg");
+    rig.hips = Handle<Transform>(root.Find("Hips"));
+    rig.spine = Handle<Transform>(root.Find("Hips/Spine"));
+    rig.head = Handle<Transform>(root.Find("Hips/Spine/Head"));
+    rig.leftArm = Handle<Transform>(root.Find("Hips/Spine/LeftArm"));
+    rig.rightArm = Handle<Transform>(root.Find("Hips/Spine/RightArm"));
+    rig.leftHand = Handle<Transform>(root.Find("Hips/Spine/LeftArm/LeftHand"));
+    rig.rightHand = Handle<Transform>(root.Find("Hips/Spine/RightArm/RightHand"));
+    rig.leftLeg = Handle<Transform>(root.Find("Hips/LeftLeg"));
+    rig.rightLeg = Handle<Transform>(root.Find("Hips/RightLeg"));
     return rig;
 }
 

@@ -2,7 +2,8 @@
 // Scene: owns every GameObject (and through them every component), runs the lifecycle and the frame
 // phases, holds per-scene services (physics world, tween manager, ...). Frame thread only.
 //
-// Frame phases, called in this order by the frame loop (platform/app):
+// Frame phases, called in this order by the frame loop (platform/app/FrameLoop.h lists what each
+// phase does and what a callback may change in it):
 //   RunStarts() -> [RunFixedStep() x 0..n] -> RunUpdate() -> RunCoroutines() -> RunHooks(Tweens)
 //   -> RunLateUpdate() -> RunHooks(Render) -> RunEndOfFrame()
 // Structural changes are deferred: components created during a frame join the update walk at the

@@ -103,7 +103,7 @@ void EventSystem::Update() {
         if (Selectable* old = _pressed.Get()) old->OnPointerUp();
         _pressed.Reset();
         if (Selectable* target = UiHitTest(scene(), p).target) {
-            _pressed = target;
+            _pressed = engine::Handle(target);
             target->OnPointerDown(p);
         }
     } else if (Input::UiPointerHeld()) {

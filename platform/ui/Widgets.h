@@ -211,7 +211,7 @@ public:
     void SetDirection(SliderDirection d) { _direction = d; }
     // The rectangle stretched to show the value (its anchors are set by the slider).
     void SetFillRect(RectTransform* fill) {
-        _fillRect = fill;
+        _fillRect = engine::Handle(fill);
         UpdateVisuals();
     }
     RectTransform* FillRect() const { return _fillRect.Get(); }

@@ -85,7 +85,7 @@ TEST_F(ConeFrameTest, ConeIsCutByTheWallAndMissesReachTheRadius) {
     Frames(12);
     ASSERT_EQ(generator->MeshTransforms().size(), 1u);
     const auto mesh = cone.GetComponent<engine::MeshFilter>()->GetMesh();
-    ASSERT_EQ(mesh, generator->GetMesh(cone.transform()));
+    ASSERT_EQ(mesh, generator->GetMesh(engine::Handle(cone.transform())));
     const std::vector<Vector3>& v = mesh->Vertices();
     ASSERT_EQ(v.size(), 7u);
     EXPECT_EQ(mesh->Triangles(), (std::vector<int>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6}));
@@ -110,10 +110,11 @@ TEST_F(ConeFrameTest, MeshFilterReceivesTheConeMeshOnlyAfterATenthOfASecond) {
     Frames(4); // 1/15 s after the first frame
     EXPECT_FALSE(cone.IsInitialized());
     EXPECT_EQ(filter->GetMesh(), cube);
-    EXPECT_NE(generator->GetMesh(cone.transform()), nullptr); // built already, not yet handed over
+    EXPECT_NE(generator->GetMesh(engine::Handle(cone.transform())),
+              nullptr); // built already, not yet handed over
     Frames(6);
     EXPECT_TRUE(cone.IsInitialized());
-    EXPECT_EQ(filter->GetMesh(), generator->GetMesh(cone.transform()));
+    EXPECT_EQ(filter->GetMesh(), generator->GetMesh(engine::Handle(cone.transform())));
 }
 
 TEST_F(ConeFrameTest, ApexFollowsTheConeWithOneFrameOfLag) {
@@ -125,7 +126,8 @@ TEST_F(ConeFrameTest, ApexFollowsTheConeWithOneFrameOfLag) {
     EXPECT_EQ(generator->EyeSightArcInfos()[0].origin, Vector3(0, 0, -1));
     Frames(1);
     EXPECT_NEAR(raycasterManager->EyesightRayCastResults()[0].distances[2], 3.75f, 1e-3f);
-    ExpectNear(generator->GetMesh(cone.transform())->Vertices()[3], {0, 0, 3.75f}, "local hit point");
+    ExpectNear(generator->GetMesh(engine::Handle(cone.transform()))->Vertices()[3], {0, 0, 3.75f},
+               "local hit point");
 }
 
 TEST_F(ConeFrameTest, DisabledAndDestroyedConesLeaveTheRegister) {

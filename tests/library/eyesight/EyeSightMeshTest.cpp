@@ -139,10 +139,10 @@ protected:
 
 TEST_F(GeneratorTest, RegistrationsWaitForBeforeUpdateAndDuplicatesKeepOneEntry) {
     engine::Transform& a = Cone("A", {1, 2, 3});
-    generator.RequestAddMesh(a, 5, 45);
-    generator.RequestAddMesh(a, 7, 90); // enable and first frame both ask
+    generator.RequestAddMesh(engine::Handle(a), 5, 45);
+    generator.RequestAddMesh(engine::Handle(a), 7, 90); // enable and first frame both ask
     EXPECT_TRUE(generator.MeshTransforms().empty());
-    EXPECT_EQ(generator.GetMesh(a), nullptr);
+    EXPECT_EQ(generator.GetMesh(engine::Handle(a)), nullptr);
     generator.BeforeUpdate();
     ASSERT_EQ(generator.MeshTransforms().size(), 1u);
     EXPECT_EQ(generator.PendingAddCount(), 0u);
@@ -151,48 +151,48 @@ TEST_F(GeneratorTest, RegistrationsWaitForBeforeUpdateAndDuplicatesKeepOneEntry)
     EXPECT_EQ(arc.angle, 45);
     EXPECT_EQ(arc.origin, Vector3(1, 2, 3));
     EXPECT_EQ(arc.meshTransform, engine::Handle<engine::Transform>(a));
-    ASSERT_NE(generator.GetMesh(a), nullptr);
-    EXPECT_TRUE(generator.GetMesh(a)->IsDynamic());
+    ASSERT_NE(generator.GetMesh(engine::Handle(a)), nullptr);
+    EXPECT_TRUE(generator.GetMesh(engine::Handle(a))->IsDynamic());
     EXPECT_EQ(generator.EyesightMeshInfos()[0].transform, engine::Handle<engine::Transform>(a));
 }
 
 TEST_F(GeneratorTest, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace) {
     engine::Transform &a = Cone("A", {1, 0, 0}), &b = Cone("B", {2, 0, 0}), &c = Cone("C", {3, 0, 0});
     for (engine::Transform* t : {&a, &b, &c})
-        generator.AddMeshTransform(*t, 5, 45);
-    const auto meshOfC = generator.GetMesh(c);
-    generator.RequestRemoveMeshTransform(a);
+        generator.AddMeshTransform(engine::Handle(*t), 5, 45);
+    const auto meshOfC = generator.GetMesh(engine::Handle(c));
+    generator.RequestRemoveMeshTransform(engine::Handle(a));
     EXPECT_EQ(Registered().size(), 3u); // queued until the end of the build
     Build({1, 1, 1});
     EXPECT_EQ(Registered(), (std::vector<engine::ObjectId>{c.Id(), b.Id()}));
     EXPECT_EQ(generator.EyeSightArcInfos()[0].origin, Vector3(3, 0, 0));
     EXPECT_EQ(generator.EyeSightArcInfos()[1].origin, Vector3(2, 0, 0));
     EXPECT_EQ(generator.EyesightMeshInfos()[0].mesh, meshOfC);
-    EXPECT_EQ(generator.GetMesh(a), nullptr);
+    EXPECT_EQ(generator.GetMesh(engine::Handle(a)), nullptr);
     EXPECT_EQ(generator.PendingRemoveCount(), 0u);
 }
 
 TEST_F(GeneratorTest, RemovalsApplyInQueueOrderAndIgnoreStrangers) {
     engine::Transform &a = Cone("A"), &b = Cone("B"), &c = Cone("C"), &d = Cone("D");
     for (engine::Transform* t : {&a, &b, &c, &d})
-        generator.AddMeshTransform(*t, 5, 45);
+        generator.AddMeshTransform(engine::Handle(*t), 5, 45);
     engine::Transform& stranger = Cone("Stranger");
-    generator.RequestRemoveMeshTransform(stranger);
-    generator.RequestRemoveMeshTransform(b); // [a d c]
-    generator.RequestRemoveMeshTransform(a); // [c d]
-    generator.RequestRemoveMeshTransform(a);
+    generator.RequestRemoveMeshTransform(engine::Handle(stranger));
+    generator.RequestRemoveMeshTransform(engine::Handle(b)); // [a d c]
+    generator.RequestRemoveMeshTransform(engine::Handle(a)); // [c d]
+    generator.RequestRemoveMeshTransform(engine::Handle(a));
     generator.ProcessRemoveRequests();
     EXPECT_EQ(Registered(), (std::vector<engine::ObjectId>{c.Id(), d.Id()}));
 }
 
 TEST_F(GeneratorTest, UpdateTransformInfoRefreshesApexAndRotationOnly) {
     engine::Transform& a = Cone("A");
-    generator.AddMeshTransform(a, 5, 45);
+    generator.AddMeshTransform(engine::Handle(a), 5, 45);
     a.SetPosition({4, 0, 4});
     a.SetRotation(engine::Euler(0, 30, 0));
     EXPECT_EQ(generator.EyeSightArcInfos()[0].origin, Vector3(0));
-    generator.UpdateTransformInfo(a);
-    generator.UpdateTransformInfo(Cone("Unregistered"));
+    generator.UpdateTransformInfo(engine::Handle(a));
+    generator.UpdateTransformInfo(engine::Handle(Cone("Unregistered")));
     const EyeSightArcInfo& arc = generator.EyeSightArcInfos()[0];
     EXPECT_EQ(arc.origin, Vector3(4, 0, 4));
     EXPECT_NEAR(engine::Angle(arc.rotation, engine::Euler(0, 30, 0)), 0, 1e-3f);
@@ -202,8 +202,8 @@ TEST_F(GeneratorTest, UpdateTransformInfoRefreshesApexAndRotationOnly) {
 
 TEST_F(GeneratorTest, BuildGivesEachMeshItsOwnSliceInConeLocalSpace) {
     engine::Transform &a = Cone("A"), &b = Cone("B", {0, 0, 10});
-    generator.AddMeshTransform(a, 2, 45);
-    generator.AddMeshTransform(b, 2, 45);
+    generator.AddMeshTransform(engine::Handle(a), 2, 45);
+    generator.AddMeshTransform(engine::Handle(b), 2, 45);
     Build({3, 2}, 2);
     const EyesightMeshInfo& first = generator.EyesightMeshInfos()[0];
     const EyesightMeshInfo& second = generator.EyesightMeshInfos()[1];
@@ -227,8 +227,8 @@ TEST_F(GeneratorTest, BuildGivesEachMeshItsOwnSliceInConeLocalSpace) {
 TEST_F(GeneratorTest, MismatchedBuildIsReportedButRemovalsStillApply) {
     engine::LogCapture log;
     engine::Transform& a = Cone("A");
-    generator.AddMeshTransform(a, 2, 45);
-    generator.RequestRemoveMeshTransform(a);
+    generator.AddMeshTransform(engine::Handle(a), 2, 45);
+    generator.RequestRemoveMeshTransform(engine::Handle(a));
     Build({3, 3});
     EXPECT_TRUE(log.HasFragment(engine::LogLevel::Error, "registered cones; meshes not updated"));
     EXPECT_TRUE(generator.MeshTransforms().empty());
@@ -236,8 +236,8 @@ TEST_F(GeneratorTest, MismatchedBuildIsReportedButRemovalsStillApply) {
 
 TEST_F(GeneratorTest, ConeWhoseTransformWasDestroyedIsDroppedBeforeTheNextBuild) {
     engine::Transform &a = Cone("A"), &b = Cone("B");
-    generator.AddMeshTransform(a, 2, 45);
-    generator.AddMeshTransform(b, 2, 45);
+    generator.AddMeshTransform(engine::Handle(a), 2, 45);
+    generator.AddMeshTransform(engine::Handle(b), 2, 45);
     const engine::ObjectId bId = b.Id();
     scene.Destroy(&a.gameObject());
     scene.RunEndOfFrame();
@@ -249,7 +249,7 @@ TEST_F(GeneratorTest, ConeWhoseTransformWasDestroyedIsDroppedBeforeTheNextBuild)
 
 TEST_F(GeneratorTest, SteadyFramesReuseTheSharedBuffersAndRecordArrays) {
     engine::Transform& a = Cone("A");
-    generator.AddMeshTransform(a, 2, 45);
+    generator.AddMeshTransform(engine::Handle(a), 2, 45);
     Build({5});
     const Vector3* shared = generator.LastMeshJob().allVertices.data();
     const Vector3* record = generator.EyesightMeshInfos()[0].vertices.data();
@@ -266,7 +266,7 @@ TEST_F(GeneratorTest, ParallelBuildOfManyConesEqualsTheSerialBuild) {
     for (int i = 0; i < cones; ++i) {
         engine::Transform& t = Cone("C", {static_cast<float>(i % 17), 0, static_cast<float>(i / 17)});
         t.SetRotation(engine::Euler(0, static_cast<float>(i * 37 % 360), 0));
-        generator.AddMeshTransform(t, 3, 60);
+        generator.AddMeshTransform(engine::Handle(t), 3, 60);
         const int rays = 1 + i % 9;
         EyesightRayCastInfo fan{t.Position(), {}, 3};
         EyesightRayCastResult result;

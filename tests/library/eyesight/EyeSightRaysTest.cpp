@@ -26,8 +26,12 @@ protected:
     EyeSightArcToRayCastInfo& arcToRays = scene.CreateObject("Rays").AddComponent<EyeSightArcToRayCastInfo>();
 
     EyeSightArcInfo Arc(float angle, float radius = 5) {
-        return EyeSightArcInfo{
-            0, cone.transform().Position(), cone.transform().Rotation(), cone.transform(), radius, angle};
+        return EyeSightArcInfo{0,
+                               cone.transform().Position(),
+                               cone.transform().Rotation(),
+                               engine::Handle(cone.transform()),
+                               radius,
+                               angle};
     }
 };
 
@@ -99,8 +103,8 @@ TEST_F(ArcToRaysTest, FanFollowsTheTransformsCurrentRotationAndScale) {
 TEST_F(ArcToRaysTest, GenerateKeepsArcOrderAndReusesItsStorage) {
     engine::GameObject& other = scene.CreateObject("Other");
     other.transform().SetPosition({3, 0, 0});
-    const std::vector<EyeSightArcInfo> arcs{Arc(45, 5),
-                                            EyeSightArcInfo{0, {3, 0, 0}, {}, other.transform(), 9, 90}};
+    const std::vector<EyeSightArcInfo> arcs{
+        Arc(45, 5), EyeSightArcInfo{0, {3, 0, 0}, {}, engine::Handle(other.transform()), 9, 90}};
     arcToRays.Generate(arcs);
     ASSERT_EQ(arcToRays.RayCastInfos().size(), 2u);
     EXPECT_EQ(arcToRays.RayCastInfos()[1].radius, 9);
@@ -128,7 +132,7 @@ TEST_F(ArcToRaysTest, InvalidStepSettingsGiveEmptyFansAndOneError) {
 
 TEST_F(ArcToRaysTest, ArcOfADestroyedTransformGetsAnEmptyFan) {
     engine::GameObject& gone = scene.CreateObject("Gone");
-    const EyeSightArcInfo arc{0, {}, {}, gone.transform(), 5, 45};
+    const EyeSightArcInfo arc{0, {}, {}, engine::Handle(gone.transform()), 5, 45};
     scene.Destroy(&gone);
     scene.RunEndOfFrame();
     EXPECT_TRUE(arcToRays.Generate(arc).directions.empty());

@@ -235,7 +235,7 @@ TEST_F(AssetsTest, DestroyingAnInstanceRemovesItsWholeTree) {
     folder.Write("prefabs/p.json",
                  R"({"name": "P", "children": [{"name": "C", "components": [{"type": "Probe"}]}]})");
     GameObject& go = Instantiate(scene, *db.LoadPrefab("prefabs/p.json"));
-    Handle<Probe> child = go.transform().Find("C")->gameObject().GetComponent<Probe>();
+    Handle<Probe> child(go.transform().Find("C")->gameObject().GetComponent<Probe>());
     ASSERT_TRUE(child);
     scene.Destroy(&go);
     scene.RunEndOfFrame();
