@@ -17,8 +17,9 @@
 using engine::Vector3;
 
 void AttentionCatcherController::Awake() {
-    _attentionPointBroadcaster = EnemyAttentionPointBroadcaster::Instance();
-    if (MainPlayerProvider* provider = MainPlayerProvider::Instance()) _player = provider->GetPlayer();
+    _attentionPointBroadcaster = engine::Handle(EnemyAttentionPointBroadcaster::Instance());
+    if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
+        _player = engine::Handle(provider->GetPlayer());
     if (!_attentionPointBroadcaster)
         engine::Log::Error(
             "AttentionCatcherController on '" + name() +

@@ -11,7 +11,7 @@ void AttentionVisualFeedback::Awake() {
             _messageOffset = object->Position() - transform().Position();
             object->SetParent(nullptr, true);
         }
-    _eyeSight = GetComponentInChildren<EyeSight>(true);
+    _eyeSight = engine::Handle(GetComponentInChildren<EyeSight>(true));
     if (EyeSight* cone = _eyeSight.Get()) cone->SetColor(_outAttentionColor);
     if (EnemyController* controller = _enemyController.Get())
         controller->AttentionChangedEvent.Subscribe(this, &AttentionVisualFeedback::OnAttentionChanged);

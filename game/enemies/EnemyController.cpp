@@ -37,10 +37,10 @@ float MoveToBaseSpeed() {
 } // namespace
 
 void EnemyController::Awake() {
-    _moveAlongPath = GetComponent<MoveAlongPath>();
+    _moveAlongPath = engine::Handle(GetComponent<MoveAlongPath>());
     Subscribe(true);
     if (auto* behaviour = GetComponent<NavigationControllerBehaviour>()) {
-        _navigationBehaviour = behaviour;
+        _navigationBehaviour = engine::Handle(behaviour);
         behaviour->GetNavigationController(); // created now if it does not exist yet
     }
     _initialPosition = transform().Position();

@@ -5,7 +5,7 @@
 #include "platform/ui/RectTransform.h"
 
 engine::Transform& Radar::ScreenTransform() {
-    if (!_rectTransform) _rectTransform = GetComponent<engine::RectTransform>();
+    if (!_rectTransform) _rectTransform = engine::Handle(GetComponent<engine::RectTransform>());
     engine::RectTransform* rect = _rectTransform.Get();
     return rect ? rect->transform() : transform();
 }

@@ -20,14 +20,14 @@
 using engine::Vector3;
 
 void RadarsController::Awake() {
-    _mainCamera = engine::Camera::Main(scene());
+    _mainCamera = engine::Handle(engine::Camera::Main(scene()));
     if (EnemyListProvider* list = EnemyListProvider::Instance()) {
-        _enemyListProvider = list;
+        _enemyListProvider = engine::Handle(list);
         list->EnemyAddedEvent.Subscribe(this, &RadarsController::AddRadar);
         list->EnemyRemovedEvent.Subscribe(this, &RadarsController::OnEnemyRemoved);
     }
     if (MainPlayerProvider* provider = MainPlayerProvider::Instance())
-        if (Player* player = provider->GetPlayer()) _player = &player->transform();
+        if (Player* player = provider->GetPlayer()) _player = engine::Handle(&player->transform());
     const float w = static_cast<float>(engine::Screen::Width()),
                 h = static_cast<float>(engine::Screen::Height());
     _screenBounds = {{w * 0.5f, h * 0.5f, 0}, {w - 2 * ScreenInset, h - 2 * ScreenInset, 1}};
@@ -65,7 +65,7 @@ void RadarsController::AddRadar(engine::Transform* enemy) {
         engine::Log::Error("The indicator template '" + prefab->Path() + "' has no Radar on its root");
         return;
     }
-    _enemyToRadarMap[enemy->Id()] = radar;
+    _enemyToRadarMap[enemy->Id()] = engine::Handle(radar);
     _radarToTargetPositionMap.emplace_back(radar, enemy->Position());
 }
 
