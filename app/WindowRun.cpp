@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "library/analytics/PurchaseUserAnalytics.h"
+#include "platform/analytics_sdk/AnalyticsSdk.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -167,6 +169,34 @@ struct FrameTiming {
     }
 };
 
+// What the game reports: the queue, the newest events with their bags, the pending user properties.
+void AnalyticsPage() {
+    if (!ImGui::CollapsingHeader("Analytics", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    const std::int64_t queued = AnalyticsSdk::QueueLength();
+    if (queued < 0)
+        ImGui::TextUnformatted("Analytics service not started");
+    else
+        ImGui::Text("Queued, not yet delivered: %lld", static_cast<long long>(queued));
+    if (const auto* users = TazuLabs::Analytics::UserDataProvider::Instance()) {
+        std::string pending;
+        const auto& bag = users->Pending();
+        for (const auto& [k, v] : bag.Ints())
+            pending += k + "=" + std::to_string(v) + " ";
+        for (const auto& [k, v] : bag.Floats())
+            pending += k + "=" + std::to_string(v) + " ";
+        for (const auto& [k, v] : bag.Bools())
+            pending += k + "=" + (v ? "true " : "false ");
+        for (const auto& [k, v] : bag.Strings())
+            pending += k + "='" + v + "' ";
+        ImGui::TextWrapped("Pending user properties: %s", pending.empty() ? "none" : pending.c_str());
+    }
+    ImGui::TextUnformatted("Newest events:");
+    const auto& recent = AnalyticsSdk::RecentEvents();
+    int shown = 0;
+    for (auto it = recent.rbegin(); it != recent.rend() && shown < 15; ++it, ++shown)
+        ImGui::TextWrapped("%s", it->line.c_str());
+}
+
 void Overlay(const Scene& scene, const FrameTiming& timing, bool& visible, OverlayRect& rect) {
     const RenderSystem* rs = scene.FindService<RenderSystem>();
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
@@ -193,6 +223,7 @@ void Overlay(const Scene& scene, const FrameTiming& timing, bool& visible, Overl
         bool on = DebugDraw::IsOn(name);
         if (ImGui::Checkbox(name.c_str(), &on)) DebugDraw::SetOn(name, on);
     }
+    AnalyticsPage();
     if (ImGui::CollapsingHeader("Scene", ImGuiTreeNodeFlags_DefaultOpen))
         for (const Transform* root : scene.Roots())
             ObjectTree(*root);

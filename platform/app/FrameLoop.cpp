@@ -1,5 +1,7 @@
 #include "platform/app/FrameLoop.h"
 
+#include "platform/core/UtcClock.h"
+
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 
@@ -33,6 +35,19 @@ void FrameLoop::Step(float unscaledDelta) {
 void FrameLoop::Run(int frames, float frameTime) {
     for (int i = 0; i < frames; ++i)
         Step(frameTime);
+}
+
+} // namespace engine
+
+namespace engine {
+
+void FrameLoop::SimulateBackground(double seconds) {
+    NotifyPause(true);
+    NotifyFocus(false);
+    Time::AdvanceRealtime(seconds);
+    UtcClock::Advance(seconds);
+    NotifyPause(false);
+    NotifyFocus(true);
 }
 
 } // namespace engine

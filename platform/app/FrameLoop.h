@@ -46,6 +46,9 @@ public:
     void NotifyPause(bool paused) { _scene.NotifyPause(paused); }
     void NotifyFocus(bool focused) { _scene.NotifyFocus(focused); }
     void NotifyQuit() { _scene.NotifyQuit(); }
+    // The application goes to the background for `seconds` and comes back, as on a phone: pause and
+    // focus loss, the real-time and UTC clocks moved on without frames, then resume and focus gain.
+    void SimulateBackground(double seconds);
 
     Scene& scene() { return _scene; }
     int FixedStepsLastFrame() const { return _fixedStepsLastFrame; }

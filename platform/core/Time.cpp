@@ -13,7 +13,8 @@ const auto startClock = std::chrono::steady_clock::now();
 
 double Time::RealtimeSinceStartup() {
     if (s.manualRealtime) return s.manualRealtimeSeconds;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock).count() +
+           s.realtimeOffset;
 }
 
 void Time::BeginFrame(float unscaledDelta) {
@@ -26,6 +27,14 @@ void Time::BeginFrame(float unscaledDelta) {
     s.time += s.deltaTime;
     s.manualRealtimeSeconds += unscaledDelta;
     ++s.frameCount;
+}
+
+void Time::AdvanceRealtime(double seconds) {
+    if (seconds <= 0) return;
+    if (s.manualRealtime)
+        s.manualRealtimeSeconds += seconds;
+    else
+        s.realtimeOffset += seconds;
 }
 
 void Time::UseManualRealtime(bool manual) {

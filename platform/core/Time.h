@@ -13,6 +13,7 @@ struct TimeState {
     int targetFrameRate = -1;
     bool manualRealtime = false;
     double manualRealtimeSeconds = 0;
+    double realtimeOffset = 0; // time spent without frames (simulated background), real clock only
 };
 
 class Time {
@@ -39,6 +40,8 @@ public:
     static void SetInFixedStep(bool inStep) { s.inFixedStep = inStep; }
     // Makes RealtimeSinceStartup() follow unscaled frame time (deterministic headless runs).
     static void UseManualRealtime(bool manual);
+    // Moves the real-time clock on by `seconds` without a frame (time spent in the background).
+    static void AdvanceRealtime(double seconds);
     static void Reset(); // back to start-up values (tests)
     static State& Raw() { return s; }
 

@@ -12,7 +12,9 @@
 #include "library/analytics/AnalyticsListeners.h"
 #include "library/analytics/GameEventSources.h"
 #include "library/analytics/RegisterAnalyticsComponents.h"
+#include "library/monetization/DebugAdsManager.h"
 #include "library/serialization/RegisterSerializationComponents.h"
+#include "library/timers/TimerUpdater.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Instantiate.h"
@@ -46,6 +48,66 @@ inline std::string Ints(const AnalyticsEventData& d) {
     return out;
 }
 
+// Stands in for the game's level manager.
+class FakeLevels : public engine::Component, public TazuLabs::Analytics::ILevelOutcomeEvents {
+public:
+    engine::Event<int>& GetLevelUpEvent() override { return levelUp; }
+    engine::Event<>& GetLevelFailedEvent() override { return failed; }
+    engine::Event<int> levelUp;
+    engine::Event<> failed;
+};
+
+inline std::string Bag(const AnalyticsEventData& d) {
+    std::string out;
+    auto add = [&](const std::string& k, const std::string& v) {
+        out += (out.empty() ? "" : ",") + k + "=" + v;
+    };
+    for (const auto& [k, v] : d.parameters->Ints())
+        add(k, std::to_string(v));
+    for (const auto& [k, v] : d.parameters->Floats()) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        add(k, buf);
+    }
+    for (const auto& [k, v] : d.parameters->Bools())
+        add(k, v ? "true" : "false");
+    for (const auto& [k, v] : d.parameters->Strings())
+        add(k, "'" + v + "'");
+    return out;
+}
+
+// Records every event of the other five topics: "<event name> <bag>" or "user <key>=<value>".
+class RecordingListener : public engine::Component,
+                          public ISessionAnalyticsListener,
+                          public IAdsAnalyticsListener,
+                          public IIAPAnalyticsListener,
+                          public IUserAnalyticsListener,
+                          public IGenericAnalyticsListener {
+public:
+    void OnFirstRun(AnalyticsEventData d) override { Record(d); }
+    void OnSessionDataUpdated(AnalyticsEventData d) override { Record(d); }
+    void OnEntryEventHandler(AnalyticsEventData d) override { Record(d); }
+    void OnExitEventHandler(AnalyticsEventData d) override { Record(d); }
+    void OnInterstitialShown(AnalyticsEventData d) override { Record(d); }
+    void OnInterstitialClosed(AnalyticsEventData d) override { Record(d); }
+    void OnRvShown(AnalyticsEventData d) override { Record(d); }
+    void OnRvCompleted(AnalyticsEventData d) override { Record(d); }
+    void OnIapPurchaseProcessed(TazuLabs::IAPPurchasingInfo, AnalyticsEventData d) override { Record(d); }
+    void OnCustomEvent(AnalyticsEventData d) override { Record(d); }
+    void OnUserDataIntUpdated(std::string k, int v) override { User(k, std::to_string(v)); }
+    void OnUserDataFloatUpdated(std::string k, float v) override {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        User(k, buf);
+    }
+    void OnUserDataBoolUpdated(std::string k, bool v) override { User(k, v ? "true" : "false"); }
+    void OnUserDataStringUpdated(std::string k, std::string v) override { User(k, "'" + v + "'"); }
+
+private:
+    static void Record(const AnalyticsEventData& d) { Seen().push_back(d.name + " " + Bag(d)); }
+    static void User(const std::string& k, const std::string& v) { Seen().push_back("user " + k + "=" + v); }
+};
+
 class RecordingLevelListener : public engine::Component, public ILevelAnalyticsListener {
 public:
     void OnLevelStart(int i, AnalyticsEventData d) override { Record("start", i, d); }
@@ -68,7 +130,11 @@ public:
 inline void RegisterTestComponents() {
     TazuLabs::Serialization::RegisterSerializationComponents();
     TazuLabs::Analytics::RegisterAnalyticsComponents();
+    TazuLabs::RegisterMonetizationComponents();
+    RegisterTimerComponents();
     if (!engine::ComponentRegistry::Find("FakeGame")) {
+        engine::ComponentRegistry::Register<FakeLevels>("FakeLevels");
+        engine::ComponentRegistry::Register<RecordingListener>("RecordingListener");
         engine::ComponentRegistry::Register<FakeGame>("FakeGame");
         engine::ComponentRegistry::Register<RecordingLevelListener>("RecordingLevelListener");
         engine::ComponentRegistry::Register<ThrowingLevelListener>("ThrowingLevelListener");
