@@ -284,7 +284,8 @@ TEST_F(SessionAnalyticsTest, ASessionKilledInTheForegroundIsReportedAtTheNextLau
         AnalyticsRun run(folder.path(), FullScene);
         run.Play(0.5);
         run.At<FakeLevels>("Game").levelUp.Raise(1);
-        run.Play(6.0); // the durations are kept every few seconds
+        run.Play(6.0);                // the durations are kept every few seconds
+        PlayerPrefs::WaitForWrites(); // the store writes in the background
         if (write(ready[1], "R", 1) != 1) _exit(3);
         for (;;)
             run.Step();
