@@ -189,7 +189,8 @@ void EventDistributionProvider::Awake() {
                            std::to_string(_maxPlacementsCount) + "); 3 is used");
         _maxPlacementsCount = 3;
     }
-    _sessionEventProvider = ApplicationSessionEventProvider::Instance();
+    _sessionEventProvider =
+        engine::Handle<ApplicationSessionEventProvider>(ApplicationSessionEventProvider::Instance());
     if (auto* s = _sessionEventProvider.Get()) {
         s->SessionStartEvent.Subscribe(this, &EventDistributionProvider::OnSessionStarted);
         s->SessionEndEvent.Subscribe(this, &EventDistributionProvider::OnSessionEnded);
@@ -272,7 +273,8 @@ void EventDistributionProvider::VisitPlayerPrefsValues(Serialization::PlayerPref
 // ---- PlacementDistributionCollecter ----
 
 void PlacementDistributionCollecter::Start() {
-    _eventDistributionProvider = EventDistributionProvider::Instance();
+    _eventDistributionProvider =
+        engine::Handle<EventDistributionProvider>(EventDistributionProvider::Instance());
     _gameManager = InterfaceRef<IGameLevelEvents>(scene().FindObjectOfType<IGameLevelEvents>());
     if (IGameLevelEvents* game = _gameManager.Get()) {
         game->GetLevelStartEvent().Subscribe(this, &PlacementDistributionCollecter::OnLevelStart);

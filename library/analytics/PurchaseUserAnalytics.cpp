@@ -87,8 +87,8 @@ void IAPAnalyticsDispatcher::VisitFields(engine::FieldVisitor& v) {
 void UserDataProvider::Awake() {
     Singleton<UserDataProvider>::Awake();
     _analyticsParameters.Clear();
-    _inLevelTimeProvider = InLevelTimeProvider::Instance();
-    _inGameTimeProvider = InGameTimeProvider::Instance();
+    _inLevelTimeProvider = engine::Handle<InLevelTimeProvider>(InLevelTimeProvider::Instance());
+    _inGameTimeProvider = engine::Handle<InGameTimeProvider>(InGameTimeProvider::Instance());
     if (auto* ads = _adUsageAnalyticsProvider.Get()) {
         ads->InterstitialShownEvent.Subscribe(this, &UserDataProvider::OnInterstitialShown);
         ads->RewardedVideoShownEvent.Subscribe(this, &UserDataProvider::OnRewardedVideoShown);

@@ -84,9 +84,10 @@ void CalendarDaysVisitedProvider::VisitPlayerPrefsValues(Serialization::PlayerPr
 
 void SessionDataProvider::Awake() {
     Singleton<SessionDataProvider>::Awake();
-    _inLevelTimeProvider = InLevelTimeProvider::Instance();
-    _inGameTimeProvider = InGameTimeProvider::Instance();
-    _sessionEventProvider = ApplicationSessionEventProvider::Instance();
+    _inLevelTimeProvider = engine::Handle<InLevelTimeProvider>(InLevelTimeProvider::Instance());
+    _inGameTimeProvider = engine::Handle<InGameTimeProvider>(InGameTimeProvider::Instance());
+    _sessionEventProvider =
+        engine::Handle<ApplicationSessionEventProvider>(ApplicationSessionEventProvider::Instance());
     _sessionData.Clear();
     SetupAdEvents();
     SetupLevelUpEvents();
@@ -222,9 +223,11 @@ void SessionDataProvider::VisitPlayerPrefsValues(Serialization::PlayerPrefsValue
 void SessionAnalyticsDispatcher::Awake() {
     AbstractAnalyticsDispatcher::Awake();
     if (!_commonAnalyticsParamHelper) ReportMissingReference(*this, "_commonAnalyticsParamHelper");
-    _totalPlayedSessionCountProvider = TotalPlayedSessionCountProvider::Instance();
-    _eventDistributionProvider = EventDistributionProvider::Instance();
-    _sessionDataProvider = SessionDataProvider::Instance();
+    _totalPlayedSessionCountProvider =
+        engine::Handle<TotalPlayedSessionCountProvider>(TotalPlayedSessionCountProvider::Instance());
+    _eventDistributionProvider =
+        engine::Handle<EventDistributionProvider>(EventDistributionProvider::Instance());
+    _sessionDataProvider = engine::Handle<SessionDataProvider>(SessionDataProvider::Instance());
     if (auto* p = _totalPlayedSessionCountProvider.Get())
         p->FirstRunEvent.Subscribe(this, &SessionAnalyticsDispatcher::OnFirstRun);
     if (auto* p = _eventDistributionProvider.Get()) {
