@@ -14,6 +14,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/ui/Register.h"
 
+#include "game/enemies/EnemyAnimationController.h"
 #include "game/enemies/EnemyComponents.h"
 #include "game/enemies/SensesComponents.h"
 #include "game/flow/GameManager.h"
@@ -31,12 +32,14 @@
 #include "game/flow/TutorialController.h"
 #include "game/flow/WinAnimPlayer.h"
 #include "game/flow/WinTextController.h"
+#include "game/player/AnimationSpeedSetter.h"
 #include "game/player/CatchAndThrowController.h"
 #include "game/player/HealthController.h"
 #include "game/player/HealthVisualController.h"
 #include "game/player/InputHandler.h"
 #include "game/player/MouseInputController.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerAnimationController.h"
 #include "game/player/PlayerBloodSpriteController.h"
 #include "game/player/PlayerMovement.h"
 #include "game/player/ResettableJoystick.h"
@@ -103,6 +106,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<PlayerMovement>("PlayerMovement");
     ComponentRegistry::Register<TazuLabs::SpeedCalculatorBasedOnMovement>("SpeedCalculatorBasedOnMovement");
     ComponentRegistry::Register<CatchAndThrowController>("CatchAndThrowController");
+    ComponentRegistry::Register<TazuLabs::AnimationSpeedSetter>("AnimationSpeedSetter");
+    ComponentRegistry::Register<PlayerAnimationController>("PlayerAnimationController");
+    ComponentRegistry::Register<EnemyAnimationController>("EnemyAnimationController");
+    ComponentRegistry::Register<EnemyCameraShaker>("EnemyCameraShaker");
     ComponentRegistry::Register<TriggerEventHandler>("TriggerEventHandler");
     ComponentRegistry::Register<ShootingDirectionArrowController>("ShootingDirectionArrowController");
     // enemies

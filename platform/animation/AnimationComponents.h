@@ -5,7 +5,7 @@
 
 namespace engine {
 
-// Registers "Animator" and "SkinnedMeshBlendShapes" with the ComponentRegistry. Idempotent.
+// Registers "Animator", "SkinnedMeshBlendShapes" and "PoseDriver" with the ComponentRegistry. Idempotent.
 void RegisterAnimationComponents();
 
 } // namespace engine

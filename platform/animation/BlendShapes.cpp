@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/animation/AnimationComponents.h"
+#include "platform/animation/PoseDriver.h"
 #include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 
@@ -50,6 +51,7 @@ void SkinnedMeshBlendShapes::AddBlendShape(std::string name, float weight) {
 void RegisterAnimationComponents() {
     ComponentRegistry::Register<Animator>("Animator");
     ComponentRegistry::Register<SkinnedMeshBlendShapes>("SkinnedMeshBlendShapes");
+    ComponentRegistry::Register<PoseDriver>("PoseDriver");
 }
 
 } // namespace engine

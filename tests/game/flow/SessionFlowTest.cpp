@@ -211,7 +211,7 @@ TEST_F(SessionFlow, TheCaptiveCheersOnAWinAndIsSadAgainAfterTheNextLoad) {
     s.Step();
     EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(0), 100);
     EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(2), 0);
-    EXPECT_TRUE(animator.IsTriggerSet("Happy"));
+    EXPECT_EQ(animator.TriggerCount("Happy"), 1); // the captive's pose driver consumes it
     EXPECT_FALSE(s.IsActive("Finish Line/Girl/Railing"));
     EXPECT_FALSE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Girl/Tears").IsEmitting());
     EXPECT_TRUE(s.ComponentAt<engine::ParticleSystem>("Finish Line/Win Effects/Confetti Middle").IsPlaying());
