@@ -94,7 +94,7 @@ void EnemyCameraShaker::VisitFields(engine::FieldVisitor& v) {
 
 void EnemyCameraShaker::Awake() {
     if (CameraShakeProvider* provider = CameraShakeProvider::Instance())
-        _shakeableTransform = provider->GetShakeableTransform();
+        _shakeableTransform = engine::Handle<ShakeableTransform>(provider->GetShakeableTransform());
     if (auto* killed = _killedDetector.Get())
         killed->KilledEvent.Subscribe(this, &EnemyCameraShaker::OnKilled);
 }

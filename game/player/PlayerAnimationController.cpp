@@ -55,7 +55,7 @@ void PlayerAnimationController::Start() {
 
 void PlayerAnimationController::SubscribeToGameManager() {
     if (_gameManager) return;
-    _gameManager = GameManager::Instance();
+    _gameManager = engine::Handle<GameManager>(GameManager::Instance());
     if (auto* game = _gameManager.Get())
         game->LevelCompletedEvent.Subscribe(this, &PlayerAnimationController::Dance);
 }

@@ -67,7 +67,7 @@ std::vector<PoseDriver::Channel> PoseDriver::Resolve(const std::vector<BoneChann
 }
 
 void PoseDriver::Start() {
-    if (!_animator) _animator = GetComponent<Animator>();
+    if (!_animator) _animator = Handle<Animator>(GetComponent<Animator>());
     Animator* animator = _animator.Get();
     if (!animator || !_clips) {
         Log::Error("PoseDriver on '" + gameObject().Name() +
