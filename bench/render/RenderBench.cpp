@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DecalProjector.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
@@ -55,6 +56,37 @@ void BM_BuildFrame(benchmark::State& state) {
     state.counters["drawn"] = static_cast<double>(rs.LastStats().opaqueDraws);
 }
 BENCHMARK(BM_BuildFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The frame gather with 300 live blood decals (half of them in view) on a 200-wall level: what the
+// decals add to BM_BuildFrame/200.
+void BM_BuildFrameWithDecals(benchmark::State& state) {
+    Scene scene;
+    Camera& cam = AddCamera(scene);
+    scene.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles({50, -30, 0});
+    auto material = std::make_shared<Material>(Color(0.5f, 0.5f, 0.6f));
+    for (int i = 0; i < 200; ++i) {
+        GameObject& go = scene.CreateObject("Wall");
+        go.transform().SetPosition(
+            {static_cast<float>(i % 10) * 2 - 9, 0.5f, static_cast<float>(i / 10) * 3});
+        go.AddComponent<MeshFilter>().SetMesh(Mesh::Primitive(PrimitiveType::Cube));
+        go.AddComponent<MeshRenderer>().SetSharedMaterial(material);
+    }
+    const int decals = static_cast<int>(state.range(0));
+    for (int i = 0; i < decals; ++i) {
+        auto& d = scene.CreateObject("Blood").AddComponent<DecalProjector>();
+        d.transform().SetPosition({static_cast<float>(i % 12) - 6, 1, static_cast<float>(i / 12) * 3});
+        d.transform().SetRotation(LookRotation({0, -1, 0}, {0, 0, 1}));
+        d.SetOrthographicSize(2);
+        d.SetIgnoreLayers((1u << 6) | (1u << 7) | (1u << 11));
+    }
+    RenderSystem& rs = RenderSystem::InstallNull(scene);
+    for (auto _ : state) {
+        FrameData frame = rs.BuildFrame(&cam);
+        benchmark::DoNotOptimize(frame.decals.data());
+    }
+    state.counters["decals_drawn"] = static_cast<double>(rs.LastStats().decals);
+}
+BENCHMARK(BM_BuildFrameWithDecals)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // Ten explosions in flight: simulation plus the camera-facing quads.
 void BM_Particles(benchmark::State& state) {

@@ -16,6 +16,7 @@
 
 #include "game/enemies/EnemyAnimationController.h"
 #include "game/enemies/EnemyComponents.h"
+#include "game/enemies/EnemyKillVisualEffects.h"
 #include "game/enemies/SensesComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GirlAnimationController.h"
@@ -33,6 +34,7 @@
 #include "game/flow/WinAnimPlayer.h"
 #include "game/flow/WinTextController.h"
 #include "game/player/AnimationSpeedSetter.h"
+#include "game/player/AvatarBones.h"
 #include "game/player/CatchAndThrowController.h"
 #include "game/player/HealthController.h"
 #include "game/player/HealthVisualController.h"
@@ -42,6 +44,7 @@
 #include "game/player/PlayerAnimationController.h"
 #include "game/player/PlayerBloodSpriteController.h"
 #include "game/player/PlayerMovement.h"
+#include "game/player/RegdollController.h"
 #include "game/player/ResettableJoystick.h"
 #include "game/player/ShootingDirectionArrowController.h"
 #include "game/player/SpeedCalculatorBasedOnMovement.h"
@@ -145,6 +148,9 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<SoundManager>("SoundManager");
     ComponentRegistry::Register<Radar>("Radar");
     ComponentRegistry::Register<RadarsController>("RadarsController");
+    ComponentRegistry::Register<AvatarBones>("AvatarBones");
+    ComponentRegistry::Register<RegdollController>("RegdollController");
+    ComponentRegistry::Register<EnemyKillVisualEffects>("EnemyKillVisualEffects");
     // enemies
     RegisterEnemySensesComponents();
 }

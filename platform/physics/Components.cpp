@@ -288,6 +288,10 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     _isKinematic = kinematic;
     PropertiesChanged();
 }
+void Rigidbody::SetCollisionDetection(CollisionDetectionMode mode) {
+    _collisionDetection = mode;
+    PropertiesChanged();
+}
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     _constraints = constraints;
     PropertiesChanged();
@@ -406,6 +410,7 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
     v.Field("angularDrag", _angularDrag);
     v.Field("useGravity", _useGravity);
     v.Field("isKinematic", _isKinematic);
+    v.Field("collisionDetection", _collisionDetection);
     int constraints = static_cast<int>(_constraints);
     v.Field("constraints", constraints);
     _constraints =

@@ -118,6 +118,11 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
     return (static_cast<int>(set) & static_cast<int>(flag)) == static_cast<int>(flag);
 }
 
+// How a body meets what it moves into: Discrete tests where it is after each step; Continuous also
+// sweeps it along its path when it moves more than its own thickness in a step, so fast small bodies
+// (ragdoll limbs, debris) do not pass through walls and floors.
+enum class CollisionDetectionMode { Discrete, Continuous };
+
 // Whether a query reports trigger colliders. Queries ignore triggers unless told to collide.
 enum class QueryTriggerInteraction { Ignore, Collide };
 

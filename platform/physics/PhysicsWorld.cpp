@@ -461,6 +461,16 @@ void PhysicsWorld::Impl::ApplyBodyProperties(BodyState& bs) {
             inertia = btVector3(1, 1, 1) * (0.1f * mass); // a 0.5 m sphere
         rb.setMassProps(mass, inertia);
     }
+    // Continuous bodies sweep a sphere as thick as their thinnest part once a step moves them that far.
+    float thinnest = 0;
+    if (r._collisionDetection == CollisionDetectionMode::Continuous && bs.compound) {
+        btVector3 lo, hi;
+        bs.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        thinnest = std::max(1e-3f, std::min(half.x(), std::min(half.y(), half.z())));
+    }
+    rb.setCcdMotionThreshold(thinnest);
+    rb.setCcdSweptSphereRadius(thinnest * 0.9f);
     rb.setFlags(BT_DISABLE_WORLD_GRAVITY); // no gyroscopic term: frozen axes stay frozen
     rb.setLinearFactor(linear);
     rb.setAngularFactor(angular);

@@ -12,6 +12,10 @@
 
 namespace engine {
 
+template <> struct EnumNames<CollisionDetectionMode> {
+    static constexpr std::array<EnumEntry, 2> entries{{{0, "Discrete"}, {1, "Continuous"}}};
+};
+
 class PhysicsWorld;
 namespace physics_detail {
 struct BodyState;
@@ -34,6 +38,8 @@ public:
     void SetUseGravity(bool use);
     bool IsKinematic() const { return _isKinematic; }
     void SetIsKinematic(bool kinematic);
+    CollisionDetectionMode CollisionDetection() const { return _collisionDetection; }
+    void SetCollisionDetection(CollisionDetectionMode mode);
     RigidbodyConstraints Constraints() const { return _constraints; }
     // Freezing an axis also zeroes the current velocity along it.
     void SetConstraints(RigidbodyConstraints constraints);
@@ -78,6 +84,7 @@ private:
     bool _useGravity = true;
     bool _isKinematic = false;
     RigidbodyConstraints _constraints = RigidbodyConstraints::None;
+    CollisionDetectionMode _collisionDetection = CollisionDetectionMode::Discrete;
     // Kept while the body is not in a world (before OnEnable, after OnDisable).
     Vector3 _velocity{0};
     Vector3 _angularVelocity{0};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/scene/Component.h"
 
 namespace engine {
@@ -30,6 +31,8 @@ public:
 
     // World to the unit box (-0.5..0.5 on each axis) of the projection volume.
     Matrix4x4 WorldToBoxMatrix() const;
+    // World-space box around the projection volume.
+    Aabb WorldBounds() const;
 
     // Designer fields: "_orthographicSize", "_aspectRatio", "_nearClipPlane", "_farClipPlane",
     // "_material" (material asset), "_color" (tint when no material is given), "_ignoreLayers"

@@ -49,11 +49,22 @@ Matrix4x4 DecalProjector::WorldToBoxMatrix() const {
     const float halfY = std::max(1e-4f, _orthographicSize);
     const float halfX = std::max(1e-4f, _orthographicSize * _aspectRatio);
     const float depth = _farClipPlane - _nearClipPlane;
-    const Matrix4x4 toLocal = glm::inverse(TRS(transform().Position(), transform().Rotation(), Vector3(1)));
+    // The inverse of a rotation and translation, without a general matrix inverse.
+    const Matrix4x4 toLocal = glm::mat4_cast(glm::conjugate(transform().Rotation())) *
+                              glm::translate(Matrix4x4(1), -transform().Position());
     const Matrix4x4 toBox =
         glm::scale(Matrix4x4(1), Vector3(0.5f / halfX, 0.5f / halfY, 1.0f / depth)) *
         glm::translate(Matrix4x4(1), Vector3(0, 0, -(_nearClipPlane + _farClipPlane) * 0.5f));
     return toBox * toLocal;
+}
+
+Aabb DecalProjector::WorldBounds() const {
+    const Quaternion q = transform().Rotation();
+    const Vector3 half(std::max(1e-4f, _orthographicSize * _aspectRatio), std::max(1e-4f, _orthographicSize),
+                       (_farClipPlane - _nearClipPlane) * 0.5f);
+    const glm::mat3 r = glm::mat3_cast(q);
+    const Vector3 extents = glm::abs(r[0]) * half.x + glm::abs(r[1]) * half.y + glm::abs(r[2]) * half.z;
+    return {transform().Position() + q * Vector3(0, 0, (_nearClipPlane + _farClipPlane) * 0.5f), extents};
 }
 
 void DecalProjector::VisitFields(FieldVisitor& v) {

@@ -124,9 +124,8 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
     for (DecalProjector* d : _scene.FindObjectsOfType<DecalProjector>()) {
         if (!d->Enabled() || d->OrthographicSize() <= 0) continue;
         DecalItem item;
+        if (!AabbInFrustum(viewProjection, d->WorldBounds())) continue;
         item.worldToBox = d->WorldToBoxMatrix();
-        const Aabb box = Aabb{Vector3(0), Vector3(0.5f)}.Transformed(glm::inverse(item.worldToBox));
-        if (!AabbInFrustum(viewProjection, box)) continue;
         const auto material = d->DrawMaterial();
         item.color = material->GetColor();
         item.texture = material->GetTexture();

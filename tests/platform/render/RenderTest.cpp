@@ -194,6 +194,11 @@ TEST_F(RenderTest, DecalBoxSpansItsSizeAndDepthAlongItsForward) {
     EXPECT_TRUE(inside({0, 1, -0.4f}));
     EXPECT_FALSE(inside({0, 1, -0.6f}));                 // behind the near plane
     EXPECT_GT(decal.DrawMaterial()->GetColor().r, 0.5f); // blood red by default
+    // The culling box is the projection volume's own box here (axis-aligned): x +/-1, y 0..2,
+    // z -0.5..3.
+    const Aabb bounds = decal.WorldBounds();
+    EXPECT_NEAR(Distance(bounds.Min(), {-1, 0, -0.5f}), 0, 1e-4f);
+    EXPECT_NEAR(Distance(bounds.Max(), {1, 2, 3}), 0, 1e-4f);
 }
 
 TEST_F(RenderTest, FrameCarriesEachDecalsIgnoredLayersAndEachRenderersLayer) {
