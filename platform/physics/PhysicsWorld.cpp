@@ -446,8 +446,9 @@ void PhysicsWorld::Impl::ApplyBodyProperties(BodyState& bs) {
     if (r._isKinematic) {
         rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
         rb.setMassProps(0, btVector3(0, 0, 0));
-        rb.setMotionState(&bs.motion);
+        // The motion state first: setting it makes the body take its placement from it.
         bs.motion.setWorldTransform(rb.getWorldTransform());
+        rb.setMotionState(&bs.motion);
         rb.setLinearVelocity(btVector3(0, 0, 0));
         rb.setAngularVelocity(btVector3(0, 0, 0));
     } else {
