@@ -150,12 +150,13 @@ TEST_F(DeathEffects, WithRagdollsOffTheEnemyVanishesAtTheEndOfTheFrameLeavingExp
     s.StepSeconds(4.5f);
     bool explosion = false;
     for (engine::ParticleSystem* p : s.Scene().FindObjectsOfType<engine::ParticleSystem>())
-        explosion |= p->gameObject().Name() == "Explosion" && !p->gameObject().IsDestroying();
+        explosion |= p->gameObject().Name() == "Explosion" && !p->transform().Parent() &&
+                     !p->gameObject().IsDestroying();
     EXPECT_TRUE(explosion);
     s.StepSeconds(1.0f); // destroyed 5 s after the kill
     explosion = false;
     for (engine::ParticleSystem* p : s.Scene().FindObjectsOfType<engine::ParticleSystem>())
-        explosion |= p->gameObject().Name() == "Explosion";
+        explosion |= p->gameObject().Name() == "Explosion" && !p->transform().Parent(); // detached ones
     EXPECT_FALSE(explosion);
 }
 
