@@ -6,6 +6,7 @@
 
 #include "game/enemies/Bullet.h"
 #include "game/enemies/Catchable.h"
+#include "game/enemies/EnemyKillVisualEffects.h"
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/enemies/EnemyShootHandler.h"
 #include "game/enemies/EnemyStunHandler.h"
@@ -50,6 +51,12 @@ struct CombatSession : GameSession {
                                 &Levels().CurrentLevelInstance()->transform());
         wall.transform().SetLocalScale(size);
         return wall;
+    }
+    // Leaves the enemy in the scene after its death (its death effects would replace it at once), so
+    // a test can still read the enemy's own state afterwards.
+    void KeepAfterDeath(engine::GameObject& enemy) {
+        Scene().Destroy(enemy.GetComponent<EnemyKillVisualEffects>());
+        Step();
     }
     std::vector<Bullet*> Bullets() {
         std::vector<Bullet*> live;

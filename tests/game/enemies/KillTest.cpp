@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/CombatSession.h"
-#include "game/enemies/EnemyKillVisualEffects.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/TrailRenderer.h"
 
@@ -30,13 +29,6 @@ struct ContactProbe : engine::Component {
     }
 };
 
-// Leaves the enemy in the scene after its death (its death effects would replace it at once), so the
-// detector's own state can be read afterwards.
-void KeepAfterDeath(CombatSession& s, engine::GameObject& enemy) {
-    s.Scene().Destroy(enemy.GetComponent<EnemyKillVisualEffects>());
-    s.Step();
-}
-
 // Throws the enemy along +x from just above the ground, so no floor friction slows it on the way.
 void ThrowAlongX(engine::GameObject& enemy, float force) {
     auto& catchable = Get<Catchable>(enemy);
@@ -54,7 +46,7 @@ TEST_F(Kills, AThrownEnemyDiesOnAWallOnlyAboveAnImpulseOfTwo) {
         SCOPED_TRACE(testing::Message() << "throw " << c.force);
         CombatSession s(data.Path());
         engine::GameObject& enemy = s.SpawnEnemy(0, 6, 90);
-        KeepAfterDeath(s, enemy);
+        s.KeepAfterDeath(enemy);
         s.SpawnWall({0.6f, 1, 6}, {0.2f, 2, 3}); // 0.1 from the capsule
         auto& probe = enemy.AddComponent<ContactProbe>();
         auto& detector = Get<EnemyKilledDetector>(enemy);
@@ -89,8 +81,8 @@ TEST_F(Kills, AThrownEnemyStrikingAStandingOneKillsBoth) {
     CombatSession s(data.Path());
     engine::GameObject& thrown = s.SpawnEnemy(-1, 6, 90);
     engine::GameObject& standing = s.SpawnEnemy(0.5f, 6, 90);
-    KeepAfterDeath(s, thrown);
-    KeepAfterDeath(s, standing);
+    s.KeepAfterDeath(thrown);
+    s.KeepAfterDeath(standing);
     ThrowAlongX(thrown, 20);
     s.StepSeconds(0.3f);
     EXPECT_TRUE(Get<EnemyKilledDetector>(thrown).IsKilled());
@@ -102,7 +94,7 @@ TEST_F(Kills, OnlyAHeldEnemysBulletKillsAnEnemyAndTheFirstReasonStays) {
     CombatSession s(data.Path());
     engine::GameObject& shooter = s.SpawnEnemy(-3, 9, 90);
     engine::GameObject& target = s.SpawnEnemy(1, 9, 90);
-    KeepAfterDeath(s, target);
+    s.KeepAfterDeath(target);
     auto& detector = Get<EnemyKilledDetector>(target);
     int kills = 0;
     auto counting = detector.KilledEvent.Connect([&] { ++kills; });
@@ -126,7 +118,7 @@ TEST_F(Kills, OnlyAHeldEnemysBulletKillsAnEnemyAndTheFirstReasonStays) {
 TEST_F(Kills, TheStunLastsItsTimeInRealSecondsWithATrailAndAKillEndsItSilently) {
     CombatSession s(data.Path());
     engine::GameObject& enemy = s.SpawnEnemy(0, 6, 90);
-    KeepAfterDeath(s, enemy);
+    s.KeepAfterDeath(enemy);
     auto& stun = Get<EnemyStunHandler>(enemy);
     auto& trail = *enemy.transform().Find("Trail")->gameObject().GetComponent<engine::TrailRenderer>();
     int finished = 0;

@@ -4,6 +4,7 @@
 
 #include "game/enemies/CombatSession.h"
 #include "game/player/CatchAndThrowController.h"
+#include "game/player/RegdollController.h"
 #include "platform/physics/Rigidbody.h"
 
 using namespace spine_test;
@@ -21,14 +22,21 @@ TEST(Range, PostedEnemiesFireAtThePlayerAndAThrowIntoTheWallKills) {
 
     engine::GameObject& enemy = s.Object("Level Container/Shooting Range/Enemy B");
     auto& catchable = Get<Catchable>(enemy);
+    const engine::Handle<engine::GameObject> alive(&enemy);
+    int kills = 0;
+    auto counting = Get<EnemyKilledDetector>(enemy).KilledEvent.Connect([&] { ++kills; });
     // Held next to the throw wall and thrown at it.
     catchable.Body()->SetPosition({-3.3f, 1, 13.5f});
     catchable.Catch();
     catchable.Throw({-1, 0, 0}, 20);
     s.Step(30);
-    EXPECT_TRUE(Get<EnemyKilledDetector>(enemy).IsKilled());
-    EXPECT_LT(enemy.transform().Position().y, 0.6f); // lying on the ground
-    EXPECT_FALSE(Get<EnemyShootHandler>(enemy).IsShooting());
+    EXPECT_EQ(kills, 1);
+    // Its death effects replaced it by a ragdoll, soon lying on the ground.
+    EXPECT_FALSE(alive);
+    s.Step(90);
+    const auto dolls = s.Scene().FindObjectsOfType<RegdollController>();
+    ASSERT_EQ(dolls.size(), 1u);
+    EXPECT_LT(dolls.front()->transform().Find("Model/Hips")->Position().y, 0.6f);
 }
 
 } // namespace

@@ -103,6 +103,7 @@ TEST_F(Catching, AHeldEnemyFiresExactlyOnePlayerBulletOneAndAHalfSecondsAfterThe
         SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(then));
         CatchSession s(data.Path());
         engine::GameObject& enemy = s.SpawnEnemy(0, 3, 180);
+        s.KeepAfterDeath(enemy);
         std::vector<float> shots;
         std::vector<bool> flags;
         auto watch = Get<Gun>(enemy).ShootEvent.Connect([&] {
@@ -168,6 +169,7 @@ TEST_F(Catching, ADeadPlayerOrAThrownOrKilledEnemyIsNeverGrabbed) {
         SCOPED_TRACE(which);
         CatchSession s(data.Path());
         engine::GameObject& enemy = s.SpawnEnemy(0, 6, 180);
+        s.KeepAfterDeath(enemy);
         if (which == 0) s.Health().TakeDamage(99.995f); // 0.005 left: dead
         if (which == 1) Get<Catchable>(enemy).Throw({0, 0, -1}, 0);
         if (which == 2) Get<EnemyKilledDetector>(enemy).OnKill(EnemyKillReason::Bullet);
@@ -182,6 +184,8 @@ TEST_F(Catching, AHeldEnemyKilledByAThrownOneIsLetGoWhereItIsWithoutAThrow) {
     CatchSession s(data.Path());
     engine::GameObject& held = s.SpawnEnemy(0, 3, 180);
     engine::GameObject& other = s.SpawnEnemy(4, 6, 180);
+    s.KeepAfterDeath(held);
+    s.KeepAfterDeath(other);
     EventCounts events(s.Catcher());
     ASSERT_TRUE(s.WalkIntoEnemy());
     engine::Input::FeedPointerMove(Finger); // the finger stays down; the player stops
@@ -281,6 +285,7 @@ namespace {
 TEST_F(Catching, AnEnemyThrownWhileHeldAgainstAWallDiesOnIt) {
     CatchSession s(data.Path());
     engine::GameObject& enemy = s.SpawnEnemy(0, 3, 180);
+    s.KeepAfterDeath(enemy);
     s.SpawnWall({0, 1, 6}, {6, 2, 0.5f});
     ASSERT_TRUE(s.WalkIntoEnemy());
     s.StepSeconds(1.0f); // pressed against the wall
