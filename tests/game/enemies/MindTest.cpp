@@ -337,21 +337,27 @@ TEST_F(EnemyMind, TheRoadOfOneGrab) {
     EXPECT_EQ(prey.shots, shotsAtGrab);
     s.StepFor(0.2f);
     EXPECT_EQ(prey.shots, shotsAtGrab + 1) << "one player bullet";
+    // The kill effects remove the enemy at the end of its kill's frame: watch the kill as it happens.
+    const engine::Handle<Radar> radar(radars.RadarOf(&prey.go->transform()));
+    const engine::Handle<engine::GameObject> alive(prey.go);
+    int kills = 0;
+    EnemyKillReason reason = EnemyKillReason::Bullet;
+    EnemyKilledDetector& death = prey.Death();
+    auto watch = death.KilledEvent.Connect([&] {
+        ++kills;
+        reason = death.KillReason();
+    });
     // Face the wall, then lift the finger.
     s.DragBy({90, 0});
     s.Lift();
-    EXPECT_TRUE(prey.Body().IsThrown() || prey.Death().IsKilled());
-    for (int i = 0; i < 60 && !prey.Death().IsKilled(); ++i)
+    EXPECT_TRUE(kills > 0 || prey.Body().IsThrown());
+    for (int i = 0; i < 60 && kills == 0; ++i)
         s.Step();
-    ASSERT_TRUE(prey.Death().IsKilled()) << "the throw into the wall should kill";
-    EXPECT_EQ(prey.Death().KillReason(), EnemyKillReason::HitWall);
+    ASSERT_EQ(kills, 1) << "the throw into the wall should kill";
+    EXPECT_EQ(reason, EnemyKillReason::HitWall);
     EXPECT_EQ(s.Game().KilledEnemyCount(), 1);
     EXPECT_TRUE(neighbour.Mind().IsAttentive()) << "the neighbour heard the death";
-    // The kill effects remove the enemy at the end of the frame; stand in for them where they are
-    // not part of this build.
-    const engine::Handle<Radar> radar(radars.RadarOf(&prey.go->transform()));
-    if (!prey.go->IsDestroying()) s.Scene().Destroy(prey.go);
-    s.Step();
+    EXPECT_FALSE(alive);
     ASSERT_TRUE(radar);
     EXPECT_TRUE(radar->transform().Find("Content/Killed Icon")->gameObject().ActiveSelf());
     s.StepFor(RadarsController::KilledIconDuration + 0.1f);
