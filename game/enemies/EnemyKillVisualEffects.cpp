@@ -17,7 +17,7 @@
 #include "platform/tween/Shortcuts.h"
 
 void EnemyKillVisualEffects::Awake() {
-    _bloodProjectorCreator = BloodProjectorCreator::Instance();
+    _bloodProjectorCreator = engine::Handle<BloodProjectorCreator>(BloodProjectorCreator::Instance());
     if (EnemyKilledDetector* detector = _enemyKilledDetector.Get())
         detector->KilledEvent.Subscribe(this, &EnemyKillVisualEffects::OnKilled);
 }
@@ -30,7 +30,8 @@ void EnemyKillVisualEffects::OnDestroy() {
 void EnemyKillVisualEffects::OnKilled() {
     if (engine::ParticleSystem* explosion = _bodyExplosionParticle.Get())
         ParticleExtension::PlayDetached(*explosion, ExplosionLife);
-    if (!_bloodProjectorCreator) _bloodProjectorCreator = BloodProjectorCreator::Instance();
+    if (!_bloodProjectorCreator)
+        _bloodProjectorCreator = engine::Handle<BloodProjectorCreator>(BloodProjectorCreator::Instance());
     if (BloodProjectorCreator* blood = _bloodProjectorCreator.Get())
         blood->Create(transform().Position(), engine::axis::Up);
     const GameConfig* config = GameConfigProvider::Config();

@@ -15,7 +15,7 @@ engine::Transform* AvatarBones::Hips() {
             if (go.Name() == HipsName) found = &const_cast<engine::GameObject&>(go).transform();
             return found == nullptr;
         });
-        _hips = found;
+        _hips = engine::Handle<engine::Transform>(found);
     }
     return _hips.Get();
 }
