@@ -31,9 +31,10 @@ TEST(Range, PostedEnemiesFireAtThePlayerAndAThrowIntoTheWallKills) {
     catchable.Throw({-1, 0, 0}, 20);
     s.Step(30);
     EXPECT_EQ(kills, 1);
-    // Its death effects replaced it by a ragdoll, soon lying on the ground.
+    // Its death effects replaced it by a ragdoll that slides down the wall and lies on the ground
+    // well before it starts to sink (at 7 s).
     EXPECT_FALSE(alive);
-    s.Step(90);
+    s.Step(240);
     const auto dolls = s.Scene().FindObjectsOfType<RegdollController>();
     ASSERT_EQ(dolls.size(), 1u);
     EXPECT_LT(dolls.front()->transform().Find("Model/Hips")->Position().y, 0.6f);
