@@ -12,7 +12,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelCompleteDetector.h"
 #include "game/flow/LevelManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/assets/AssetDatabase.h"

@@ -1,6 +1,6 @@
 #include "game/enemies/DamageInfo.h"
 
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "platform/scene/GameObject.h"
 
 void DamageInfo::Start() {

@@ -4,7 +4,7 @@
 
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/flow/GameConfig.h"
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/player/AvatarBones.h"
 #include "game/player/RegdollController.h"
 #include "game/presentation/BloodProjectorCreator.h"

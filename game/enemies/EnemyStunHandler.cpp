@@ -2,7 +2,7 @@
 
 #include "game/enemies/Catchable.h"
 #include "game/enemies/EnemyKilledDetector.h"
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Shortcuts.h"

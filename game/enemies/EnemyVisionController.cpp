@@ -1,7 +1,7 @@
 #include "game/enemies/EnemyVisionController.h"
 
 #include "game/enemies/EyeSight.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"

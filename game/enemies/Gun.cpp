@@ -22,19 +22,13 @@ void Gun::OnDestroy() {
     if (_autoShootTimer) _autoShootTimer->Pause();
 }
 
-bool Gun::IsGameStarted() const {
-    const GameManager* game = _gameManager.Get();
-    if (!game) game = GameManager::Instance();
-    return game && game->IsGameStarted();
-}
-
 bool Gun::IsAutoShooting() const {
     return _autoShootTimer && _autoShootTimer->IsStarted();
 }
 
 void Gun::Shoot(bool isPlayerBullet) {
     const engine::Transform* muzzle = _bulletSpawnPoint.Get();
-    if (!IsGameStarted() || !muzzle || !_bulletPrefab) return;
+    if (!IsGameStarted(_gameManager) || !muzzle || !_bulletPrefab) return;
     if (engine::ParticleSystem* flash = _muzzleFlash.Get()) flash->Play();
     engine::GameObject& bullet =
         engine::Instantiate(scene(), *_bulletPrefab, muzzle->Position(), engine::QuaternionIdentity());
@@ -46,7 +40,7 @@ void Gun::Shoot(bool isPlayerBullet) {
 }
 
 void Gun::AutoShoot(bool isPlayerBullet) {
-    if (!IsGameStarted()) return;
+    if (!IsGameStarted(_gameManager)) return;
     Shoot(isPlayerBullet);
     if (_autoShootTimer) _autoShootTimer->Restart();
 }

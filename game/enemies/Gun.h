@@ -40,7 +40,6 @@ public:
 
 private:
     engine::Coroutine InitAtEndOfFrame();
-    bool IsGameStarted() const;
 
     engine::AssetRef<engine::Prefab> _bulletPrefab;
     engine::Handle<engine::Transform> _bulletSpawnPoint;

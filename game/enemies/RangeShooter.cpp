@@ -4,8 +4,9 @@
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/enemies/EnemyShootHandler.h"
 #include "game/enemies/EnemyStunHandler.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
@@ -66,12 +67,11 @@ void RangeShooter::FacePlayer() {
 }
 
 void RangeShooter::Update() {
-    const GameManager* game = GameManager::Instance();
     EnemyShootHandler* shooter = _shootHandler.Get();
-    if (!game || !shooter || !IsFree()) return;
+    if (!shooter || !IsFree()) return;
     const MainPlayerProvider* provider = MainPlayerProvider::Instance();
     const Player* player = provider ? provider->GetPlayer() : nullptr;
-    if (!game->IsGameStarted() || !player || player->IsDead()) {
+    if (!IsGameStarted() || !player || player->IsDead()) {
         if (shooter->IsShooting()) shooter->StopShoot(false);
         return;
     }

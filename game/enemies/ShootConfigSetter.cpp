@@ -1,7 +1,7 @@
 #include "game/enemies/ShootConfigSetter.h"
 
 #include "game/enemies/Gun.h"
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "platform/scene/GameObject.h"
 
 void ShootConfigSetter::Start() {

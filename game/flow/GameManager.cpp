@@ -76,3 +76,9 @@ void GameManager::OnGameOver() {
     if (UIController* ui = _uiController.Get()) ui->ShowGameOver();
     LevelFailEvent.Raise(CurrentIndex());
 }
+
+bool IsGameStarted(const engine::Handle<GameManager>& game) {
+    const GameManager* manager = game.Get();
+    if (!manager) manager = GameManager::Instance();
+    return manager && manager->IsGameStarted();
+}

@@ -56,3 +56,8 @@ private:
     bool _waitingForFirstTouch = true;
     int _killedEnemyCount = 0;
 };
+
+// The play flag as every gated reader asks it (input, steering, guns, progress): the flag of `game`,
+// the session controller the reader found when it was created, or of the scene's GameManager when
+// that one is gone or was never found; false when the scene has none. Frame thread.
+bool IsGameStarted(const engine::Handle<GameManager>& game = {});

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/flow/GameManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/flow/WinAnimPlayer.h"
 #include "game/player/Player.h"
 #include "platform/core/Log.h"
@@ -40,14 +40,9 @@ void LevelCompleteDetector::Init(float finishLineZ) {
                            ")");
 }
 
-bool LevelCompleteDetector::IsGameStarted() const {
-    const GameManager* gm = _gameManager ? _gameManager.Get() : GameManager::Instance();
-    return gm && gm->IsGameStarted();
-}
-
 void LevelCompleteDetector::Update() {
     Player* player = _player.Get();
-    if (!player || !IsGameStarted()) return;
+    if (!player || !IsGameStarted(_gameManager)) return;
     const float remaining = std::max(FinishZ() - player->transform().Position().z, 0.0f);
     // A finish that does not lie ahead has no progress of its own: it counts as reached.
     const float p =
@@ -60,7 +55,7 @@ void LevelCompleteDetector::Update() {
 }
 
 void LevelCompleteDetector::OnPlayerDeath() {
-    if (IsGameStarted()) LevelFailedEvent.Raise();
+    if (IsGameStarted(_gameManager)) LevelFailedEvent.Raise();
 }
 
 void LevelCompleteDetector::VisitFields(engine::FieldVisitor& v) {

@@ -33,7 +33,6 @@ public:
 protected:
 private:
     void OnPlayerDeath();
-    bool IsGameStarted() const;
 
     engine::Handle<GameManager> _gameManager;
     engine::Handle<engine::Transform> _finishLineContainer;

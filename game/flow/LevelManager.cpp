@@ -3,12 +3,13 @@
 #include <string>
 
 #include "game/flow/GameConfig.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/flow/GroupResetter.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelCompleteDetector.h"
 #include "game/flow/LevelDataProvider.h"
 #include "game/flow/LevelLoader.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "game/presentation/BloodProjectorCreator.h"
 #include "platform/core/Log.h"

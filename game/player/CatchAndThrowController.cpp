@@ -3,7 +3,7 @@
 #include "game/enemies/Catchable.h"
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/enemies/EnemyShootHandler.h"
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/player/HealthController.h"
 #include "game/player/InputHandler.h"
 #include "game/player/TriggerEventHandler.h"

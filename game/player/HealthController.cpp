@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "platform/core/Log.h"
 
 void HealthController::Awake() {

@@ -26,18 +26,12 @@ void InputHandler::OnLevelEnded(int /*levelIndex*/) {
     Reset();
 }
 
-bool InputHandler::IsGameStarted() const {
-    const GameManager* game = _gameManager.Get();
-    if (!game) game = GameManager::Instance();
-    return game && game->IsGameStarted();
-}
-
 void InputHandler::OnTap(engine::Vector3 position) {
-    if (IsGameStarted()) MouseTapEvent.Raise(position);
+    if (IsGameStarted(_gameManager)) MouseTapEvent.Raise(position);
 }
 
 void InputHandler::OnRelease(engine::Vector3 position) {
-    if (IsGameStarted()) MouseReleaseEvent.Raise(position);
+    if (IsGameStarted(_gameManager)) MouseReleaseEvent.Raise(position);
 }
 
 engine::Vector2 InputHandler::Direction() const {

@@ -35,7 +35,6 @@ private:
     void OnTap(engine::Vector3 position);
     void OnRelease(engine::Vector3 position);
     void OnLevelEnded(int levelIndex);
-    bool IsGameStarted() const;
 
     engine::Handle<MouseInputController> _mouseInputController;
     engine::Handle<engine::Joystick> _joystickControl;

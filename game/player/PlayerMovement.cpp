@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/Providers.h"
 #include "game/player/CatchAndThrowController.h"
 #include "game/player/InputHandler.h"
 #include "platform/core/Log.h"
@@ -38,12 +38,6 @@ void PlayerMovement::Configure() {
     _rotationFactorWithoutObject = config->playerRotationSpeed;
 }
 
-bool PlayerMovement::IsGameStarted() const {
-    const GameManager* game = _gameManager.Get();
-    if (!game) game = GameManager::Instance();
-    return game && game->IsGameStarted();
-}
-
 void PlayerMovement::OnTap(engine::Vector3 /*position*/) {
     _isEnabled = true;
 }
@@ -60,7 +54,7 @@ void PlayerMovement::FixedUpdate() {
     if (engine::Transform* indicator = _enemyIndicator.Get()) indicator->gameObject().SetActive(false);
     if (_isEnabled) {
         _joystickDirection = engine::Vector3(0);
-        if (IsGameStarted()) {
+        if (IsGameStarted(_gameManager)) {
             const TazuLabs::InputHandler* input = _inputHandler.Get();
             const engine::Vector2 d = input ? input->Direction() : engine::Vector2(0);
             _joystickDirection = engine::Vector3(d.x, 0.0f, d.y);

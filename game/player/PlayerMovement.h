@@ -53,7 +53,6 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:
-    bool IsGameStarted() const;
     static constexpr std::uint32_t AimAssistLayers = 640; // Enemy (7) and Paintable (9)
     static constexpr float AimAssistDegrees = 15;
     // The turn target while holding: the enemy straight ahead when the joystick points almost at it.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/enemies/EnemyListProvider.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "game/presentation/Radar.h"
 #include "library/timers/TazuTimer.h"

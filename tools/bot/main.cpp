@@ -25,7 +25,7 @@
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/CatchAndThrowController.h"
 #include "game/player/Player.h"
 #include "platform/core/Log.h"

@@ -28,7 +28,7 @@
 #include "game/flow/LevelDataProvider.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/LevelManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/Player.h"
 #include "game/presentation/WorldBounds.h"
 #include "platform/assets/AssetDatabase.h"

@@ -12,7 +12,7 @@
 #include "game/enemies/EnemyStunHandler.h"
 #include "game/enemies/Gun.h"
 #include "game/flow/GameConfig.h"
-#include "game/flow/Providers.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/support/GameSession.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Time.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "game/flow/GameConfigProvider.h"
 #include "game/flow/GroupResetter.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/core/Log.h"
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "game/flow/GameComponents.h"
+#include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelCompleteDetector.h"
 #include "game/flow/LevelManager.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/HealthController.h"
 #include "game/player/Player.h"
 #include "game/presentation/UIController.h"

@@ -1,4 +1,4 @@
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 
 #include "game/player/Player.h"
 
@@ -12,9 +12,4 @@ void MainPlayerProvider::SetPlayer(Player* player) {
 
 void MainPlayerProvider::VisitFields(engine::FieldVisitor& v) {
     v.Field("_player", _player);
-}
-
-GameConfig* GameConfigProvider::Config() {
-    GameConfigProvider* provider = Instance();
-    return provider ? provider->_gameConfig.Get() : nullptr;
 }

@@ -1,21 +1,10 @@
 #pragma once
-// Scene services giving the player and the configuration asset (frame thread).
+// GameConfigProvider: the scene service that gives the configuration asset (frame thread).
+#include <memory>
+
 #include "game/flow/GameConfig.h"
 #include "library/services/Singleton.h"
 #include "platform/scene/Fields.h"
-
-class Player;
-
-// Gives the scene's one Player (designer-set).
-class MainPlayerProvider : public Singleton<MainPlayerProvider> {
-public:
-    Player* GetPlayer() const; // null when unset or destroyed
-    void SetPlayer(Player* player);
-    void VisitFields(engine::FieldVisitor& v) override;
-
-private:
-    engine::Handle<Player> _player;
-};
 
 // Gives the configuration asset (designer-set, shared read-mostly by the whole scene).
 class GameConfigProvider : public Singleton<GameConfigProvider> {
