@@ -23,6 +23,9 @@ struct WindowOptions {
     // Called before each frame with its 0-based number (scripted input feeds the pointer here).
     std::function<void(int frame)> beforeFrame;
     int* framesRun = nullptr; // receives the number of frames run, when set
+    // Seconds of game time per frame whatever the clock says (a bot's run, the same moment in every
+    // screenshot); 0: the real time between frames.
+    float fixedFrameTime = 0;
 };
 
 // Exit codes of RunWindowed.

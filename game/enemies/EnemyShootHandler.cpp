@@ -46,6 +46,10 @@ bool EnemyShootHandler::IsShooting() const {
     return gun && gun->IsAutoShooting();
 }
 
+bool EnemyShootHandler::HasGun() const {
+    return _gun.Get() != nullptr;
+}
+
 bool EnemyShootHandler::IsPreparing() const {
     return _delayBeforeShoot && _delayBeforeShoot->IsStarted() && !_delayBeforeShoot->IsCompleted();
 }

@@ -24,6 +24,8 @@ public:
     // isWithAnimation has no effect.
     void StopShoot(bool isWithAnimation);
     bool IsShooting() const;
+    // False for an enemy that carries no gun (it never fires).
+    bool HasGun() const;
     // A StartShoot is waiting for its preparation time.
     bool IsPreparing() const;
 

@@ -1,337 +1,262 @@
-// shieldrun_bot: plays one level of the game headless the way a player does. It starts the game on a
-// data folder (a fresh temporary one unless --data is given), puts a finger down after the tutorial
-// frames and drags it. With an enemy free to grab ahead it walks into it; holding one, it turns
-// toward the nearest other enemy (or a wall ahead) and lifts the finger to throw, then puts it down
-// again. Otherwise it drags upward, sidestepping walls: it picks the nearest lane that is free for a
-// few units ahead and drags towards it, until the level is won or lost. It prints the outcome and
-// the saved "CurrentLevel" (read back from disk after the game has stopped).
+// shieldrun_bot: plays the game headless the way a player does, with one finger on the screen, and
+// reports how it went. Three uses:
+//   shieldrun_bot [--level N] [--seed S] [--passive] [--json]   one run of one level (default: the
+//       level the saved progress names, on a fresh data folder the first one). The fighting bot
+//       grabs enemies and throws them into walls and into each other; the passive one (--passive)
+//       only walks to the finish.
+//   shieldrun_bot --assess --level N     judges one level: fighting runs (seeds S, S+1, ...) until
+//       one wins, at most --tries; then a passive run, which must lose where enemies are armed.
+//   shieldrun_bot --table [--jobs J]     judges every level of the catalogue, J at a time, and
+//       prints the table (level, wins/tries, frames, kills, health left, passive outcome).
+// Each run is a process of its own (--assess and --table start them).
 //
-// Exit code: 0 on a win (and, with --expect-saved-level, the saved index as expected), 1 on a loss,
-// a timeout, another saved index or progress that could not be written to disk, 2 on bad options or
-// a game that does not start.
-#include <unistd.h>
+// Exit code: 0 on a win / a level that passes / a table that passes (and, with
+// --expect-saved-level, the saved index as expected); 1 otherwise, or when progress could not be
+// written to disk; 2 on bad options or a game that does not start.
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/Startup.h"
-#include "game/enemies/Catchable.h"
-#include "game/enemies/EnemyKilledDetector.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelManager.h"
-#include "game/flow/MainPlayerProvider.h"
-#include "game/player/CatchAndThrowController.h"
-#include "game/player/Player.h"
+#include "game/flow/LevelDataProvider.h"
 #include "platform/core/Log.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/render/RenderSystem.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Transform.h"
+#include "platform/scene/Scene.h"
+#include "tools/bot/Assess.h"
+#include "tools/bot/BotRun.h"
+#include "tools/common/HeadlessGame.h"
 
 namespace {
-
-constexpr float FrameTime = 1.0f / 60;
-constexpr engine::Vector2 PressPoint{270, 200}; // low on a 540 x 960 screen, clear of every panel
-constexpr float DragUp = 90;                    // the joystick's radius: full deflection
-constexpr float PixelsPerUnit = 30;             // sideways finger offset per unit off the chosen lane
-constexpr float LookAhead = 8;                  // units: a lane must be free this far ahead
-constexpr float StopAhead = 2;                  // units: closer than this, only sidestep
-constexpr float LaneHalfWidth = 6;              // the lanes tried lie within this of the middle
-constexpr float LaneStep = 0.5f;
-constexpr float BodyRadius = 0.5f; // the player's capsule (0.4) and a margin
-constexpr float MaxChase = 25;     // units: enemies further away are left alone
-constexpr float ThrowDistance = 7; // units: a thrown enemy flies about eight before it stops
 
 struct BotOptions {
     std::filesystem::path dataDir; // empty: a fresh temporary folder
     std::filesystem::path assetsDir;
-    int maxFrames = 1800; // 30 s of play
+    std::optional<int> level;
+    std::uint32_t seed = 1;
+    bool passive = false;
+    int maxFrames = 3600; // a minute of play
+    bool json = false;
+    bool trace = false;
     std::optional<int> expectSavedLevel;
+    bool assess = false;
+    int tries = 3;
+    bool table = false;
+    int jobs = 0; // 0: one per core
+    std::filesystem::path rowFile;
+    std::filesystem::path printTable;
+    bool window = false;
+    int windowFrames = 0;
+    std::string screenshot;
 };
 
-void PrintUsage() {
-    std::puts("usage: shieldrun_bot [--data DIR] [--assets DIR] [--max-frames N] [--expect-saved-level N]");
-}
-
-// False (with a message) on a bad option.
-bool Parse(int argc, char** argv, BotOptions& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help") {
-            PrintUsage();
-            std::exit(0);
+int ParseOptions(int argc, char** argv, BotOptions& o) {
+    CLI::App app{"shieldrun_bot: plays Shield Run headless with one finger, like a player"};
+    int level = -1, expect = -1;
+    std::string data, assets, rowFile, printTable;
+    app.add_option("--data", data, "Data folder for the run's saves (default: a fresh temporary one)");
+    app.add_option("--assets", assets, "The game's assets folder (default: the game's own search)");
+    app.add_option("--level", level, "Catalogue index of the level to play (0 = the first); chosen by "
+                                     "saving it as the player's progress before the game starts")
+        ->check(CLI::Range(0, 100000));
+    app.add_option("--seed", o.seed, "Seed of the game's random generator and of the bot's own choices");
+    app.add_flag("--passive", o.passive, "Only walk to the finish: never grab, never throw");
+    app.add_option("--max-frames", o.maxFrames, "Frames of play before the run counts as not finished")
+        ->check(CLI::Range(1, 10000000));
+    app.add_flag("--json", o.json, "Print the result as one JSON object");
+    app.add_flag("--trace", o.trace, "Say what the bot is doing on standard error as it plays");
+    app.add_option("--expect-saved-level", expect, "Fail unless the saved CurrentLevel is this afterwards");
+    app.add_flag("--assess", o.assess, "Judge the level given by --level (fighting tries, then a passive run)");
+    app.add_option("--tries", o.tries, "Fighting runs an assessment may take to win")->check(CLI::Range(1, 100));
+    app.add_flag("--table", o.table, "Judge every level of the catalogue and print the table");
+    app.add_option("--jobs", o.jobs, "Levels judged at once by --table (default: one per core)")
+        ->check(CLI::Range(1, 1024));
+    app.add_option("--row-file", rowFile, "With --assess: also write the level's row (JSON) to this file");
+    app.add_option("--print-table", printTable,
+                   "Print the table of the rows (*.json) in this folder; fail unless every row passes");
+    app.add_flag("--window", o.window, "Play in a window (mouse and screen as the game's own) instead of headless");
+    app.add_option("--frames", o.windowFrames, "With --window: frames to run, then close (0 = until closed)")
+        ->check(CLI::Range(0, 10000000));
+    app.add_option("--screenshot", o.screenshot, "With --window and --frames: a PNG of the last frame");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (!o.screenshot.empty() && (!o.window || o.windowFrames == 0)) {
+        std::fprintf(stderr, "shieldrun_bot: --screenshot needs --window and --frames\n");
+        return 2;
+    }
+    if (o.window) {
+        if (const std::string problem = WindowProblem(); !problem.empty()) {
+            std::fprintf(stderr, "shieldrun_bot: %s\n", problem.c_str());
+            return 2;
         }
-        if (!hasValue) {
-            std::fprintf(stderr, "shieldrun_bot: option %s needs a value (or is unknown)\n", arg.c_str());
-            return false;
+    }
+    if (o.assess && level < 0) {
+        std::fprintf(stderr, "shieldrun_bot: --assess needs --level\n");
+        return 2;
+    }
+    o.dataDir = data;
+    o.assetsDir = assets;
+    if (level >= 0) o.level = level;
+    if (expect >= 0) o.expectSavedLevel = expect;
+    o.rowFile = rowFile;
+    o.printTable = printTable;
+    return -1;
+}
+
+std::filesystem::path Self() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self;
+}
+
+bot::AssessOptions AssessFrom(const BotOptions& o) {
+    return {Self(), o.assetsDir, o.seed, o.tries, o.maxFrames};
+}
+
+int SavedLevel(const std::filesystem::path& dataDir) {
+    int saved = -1;
+    if (engine::PlayerPrefs::Open(dataDir)) {
+        saved = engine::PlayerPrefs::GetInt("CurrentLevel", 0);
+        engine::PlayerPrefs::Close();
+    }
+    return saved;
+}
+
+void PrintText(const bot::PlayResult& r, int saved) {
+    std::printf("level %d (%s): %s after %d frames of play, %d kills, health %.1f\n", r.index + 1, r.file.c_str(),
+                r.outcome == bot::Outcome::Won    ? "completed"
+                : r.outcome == bot::Outcome::Lost ? "failed"
+                                                  : "not finished",
+                r.frames, r.kills, static_cast<double>(r.health));
+    std::printf("enemies: %d (%d armed), grabbed: %d, thrown: %d\n", r.enemies, r.armedEnemies, r.grabs, r.throws);
+    std::printf("saved CurrentLevel: %d\n", saved);
+    std::printf("errors logged: %d\n", r.errorsLogged);
+    if (r.errorsLogged > 0) std::printf("  first error: %s\n", r.firstError.c_str());
+}
+
+int PlayOne(const BotOptions& o) {
+    std::optional<tools::ScratchFolder> scratch;
+    bot::PlayOptions play;
+    play.dataDir = o.dataDir.empty() ? scratch.emplace("shieldrun-bot").Path() : o.dataDir;
+    play.assetsDir = o.assetsDir;
+    play.level = o.level;
+    play.seed = o.seed;
+    play.style = o.passive ? bot::Style::Passive : bot::Style::Fighting;
+    play.maxFrames = o.maxFrames;
+    play.trace = o.trace;
+    play.window = o.window;
+    play.windowFrames = o.windowFrames;
+    play.screenshot = o.screenshot;
+    const bot::PlayResult r = bot::PlayLevel(play);
+    if (!r.started) {
+        std::fprintf(stderr, "shieldrun_bot: the game did not start: %s\n", r.error.c_str());
+        return 2;
+    }
+    if (r.windowCode != 0) {
+        std::fprintf(stderr, "shieldrun_bot: the window run failed (code %d)\n", r.windowCode);
+        return 2;
+    }
+    // What the next launch will see.
+    const int saved = SavedLevel(play.dataDir);
+    if (o.json)
+        std::printf("%s\n", bot::ToJson(r, play.style, o.seed).c_str());
+    else
+        PrintText(r, saved);
+    if (!r.savedToDisk) {
+        std::printf("progress could not be saved: %s\n",
+                    r.saveProblem.empty() ? "no store is open" : r.saveProblem.c_str());
+        return 1;
+    }
+    if (r.outcome != bot::Outcome::Won) return 1;
+
+    if (o.expectSavedLevel && saved != *o.expectSavedLevel) {
+        std::printf("expected saved CurrentLevel %d\n", *o.expectSavedLevel);
+        return 1;
+    }
+    return 0;
+}
+
+int Assess(const BotOptions& o) {
+    const bot::LevelRow row = bot::AssessLevel(AssessFrom(o), *o.level);
+    if (!o.rowFile.empty()) {
+        std::ofstream file(o.rowFile);
+        file << bot::ToJson(row) << "\n";
+        if (!file) std::fprintf(stderr, "shieldrun_bot: could not write the row to %s\n", o.rowFile.c_str());
+    }
+    if (o.json)
+        std::printf("%s\n", bot::ToJson(row).c_str());
+    else
+        std::printf("%s", bot::FormatTable({row}).c_str());
+    return row.ok ? 0 : 1;
+}
+
+// The number of catalogue entries, read from the game as it starts; -1 when it does not start.
+int CatalogueCount(const BotOptions& o) {
+    tools::ScratchFolder scratch("shieldrun-bot-count");
+    engine::Log::SetConsoleEnabled(false);
+    std::string error;
+    std::unique_ptr<GameRuntime> game = tools::StartHeadless(o.assetsDir, scratch.Path(), o.seed, error);
+    if (!game) {
+        std::fprintf(stderr, "shieldrun_bot: the game did not start: %s\n", error.c_str());
+        return -1;
+    }
+    int count = 0;
+    for (const LevelDataProvider* p : game->scene.FindObjectsOfType<LevelDataProvider>())
+        count = std::max(count, p->CatalogueCount());
+    tools::StopHeadless(game);
+    return count;
+}
+
+int Table(const BotOptions& o) {
+    const int count = CatalogueCount(o);
+    if (count < 0) return 2;
+    std::vector<int> indices;
+    for (int i = 0; i < count; ++i)
+        indices.push_back(i);
+    const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<bot::LevelRow> rows = bot::AssessLevels(AssessFrom(o), indices, jobs);
+    std::printf("%s", bot::FormatTable(rows).c_str());
+    return std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; }) && !rows.empty() ? 0 : 1;
+}
+
+int PrintTable(const std::filesystem::path& folder) {
+    std::vector<bot::LevelRow> rows;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream file(entry.path());
+        std::string text;
+        std::getline(file, text);
+        bot::LevelRow row;
+        if (!bot::FromJson(text, row)) {
+            std::printf("%s: not a level row\n", entry.path().c_str());
+            return 1;
         }
-        const std::string value = argv[++i];
-        try {
-            if (arg == "--data")
-                o.dataDir = value;
-            else if (arg == "--assets")
-                o.assetsDir = value;
-            else if (arg == "--max-frames")
-                o.maxFrames = std::stoi(value);
-            else if (arg == "--expect-saved-level")
-                o.expectSavedLevel = std::stoi(value);
-            else {
-                std::fprintf(stderr, "shieldrun_bot: unknown option %s\n", arg.c_str());
-                return false;
-            }
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "shieldrun_bot: option %s needs a whole number, got '%s'\n", arg.c_str(),
-                         value.c_str());
-            return false;
-        }
+        rows.push_back(row);
     }
-    if (o.maxFrames < 1) {
-        std::fprintf(stderr, "shieldrun_bot: --max-frames must be at least 1\n");
-        return false;
-    }
-    return true;
-}
-
-// A fresh folder under the system's temporary folder, removed when the object goes.
-struct TempData {
-    std::filesystem::path path;
-    TempData() {
-        path = std::filesystem::temp_directory_path() / ("shieldrun-bot-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempData() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-// Whether a wall lies within `distance` ahead (+z) of the body at `from`.
-bool WallAhead(engine::PhysicsWorld& physics, engine::Vector3 from, float distance) {
-    engine::RaycastHit hit;
-    return physics.SphereCast(from, BodyRadius, engine::axis::Forward, hit, distance, 1u << 0) &&
-           hit.collider && hit.transform()->gameObject().CompareTag("Wall");
-}
-
-// The finger's offset from where it went down for a player at `at`: up the track towards the nearest
-// lane free of walls.
-engine::Vector2 FingerOffset(engine::PhysicsWorld& physics, engine::Vector3 at) {
-    float lane = at.x;
-    if (WallAhead(physics, at, LookAhead)) {
-        float best = 1e9f;
-        for (float x = -LaneHalfWidth; x <= LaneHalfWidth + 1e-3f; x += LaneStep)
-            if (std::abs(x - at.x) < std::abs(best - at.x) && !WallAhead(physics, {x, at.y, at.z}, LookAhead))
-                best = x;
-        if (best < 1e8f) lane = best;
-    }
-    const float sideways = std::clamp((lane - at.x) * PixelsPerUnit, -DragUp, DragUp);
-    const float up = WallAhead(physics, at, StopAhead) ? 0.0f : DragUp;
-    return {sideways, up};
-}
-
-engine::Vector3 Flat(engine::Vector3 v) {
-    return {v.x, 0, v.z};
-}
-
-// The finger offset that steers the player along a world direction at full deflection.
-engine::Vector2 Toward(engine::Vector3 direction) {
-    const engine::Vector3 d = engine::Normalized(Flat(direction));
-    return {d.x * DragUp, d.z * DragUp};
-}
-
-bool IsFree(const Catchable& c) {
-    const auto* detector = c.GetComponent<EnemyKilledDetector>();
-    return !c.IsCaught() && !c.IsThrown() && !(detector && detector->IsKilled()) && !c.IsDestroying();
-}
-
-// The nearest enemy that can be grabbed, not behind the player; null when there is none.
-const Catchable* NearestFreeEnemy(engine::Scene& scene, engine::Vector3 at, const Catchable* except) {
-    const Catchable* best = nullptr;
-    float bestDistance = MaxChase;
-    for (const Catchable* c : scene.FindObjectsOfType<Catchable>()) {
-        const engine::Vector3 p = c->transform().Position();
-        if (c == except || !IsFree(*c) || p.z < at.z - 3) continue;
-        if (const float d = engine::Distance(Flat(p), Flat(at)); d < bestDistance) best = c, bestDistance = d;
-    }
-    return best;
-}
-
-// What to throw a held enemy at: the nearest other enemy, else the nearest wall ahead.
-std::optional<engine::Vector3> ThrowTarget(engine::Scene& scene, engine::Vector3 at, const Catchable* held) {
-    if (const Catchable* enemy = NearestFreeEnemy(scene, at, held)) return enemy->transform().Position();
-    std::optional<engine::Vector3> best;
-    for (const engine::GameObject* wall : scene.FindGameObjectsWithTag("Wall")) {
-        const engine::Vector3 p = wall->transform().Position();
-        if (p.z < at.z + 2 || std::abs(p.x - at.x) > 4) continue;
-        if (!best || p.z < best->z) best = p;
-    }
-    return best;
-}
-
-// Holding an enemy: turn toward the target and say when to let go (facing it and close enough, or
-// stopped by something on the way, or held long enough).
-struct Thrower {
-    int heldFrames = 0;
-    int stuckFrames = 0;
-    bool ShouldRelease(const Player& player, engine::Vector3 target) {
-        ++heldFrames;
-        const engine::Vector3 at = player.transform().Position();
-        stuckFrames = engine::Magnitude(Flat(player.Velocity())) < 0.3f ? stuckFrames + 1 : 0;
-        const float off = engine::Angle(Flat(player.transform().Forward()), Flat(target - at));
-        const bool aimed = off < 6.0f;
-        return (aimed && (engine::Distance(Flat(at), Flat(target)) < ThrowDistance || stuckFrames > 20)) ||
-               heldFrames > 300;
-    }
-};
-
-enum class Outcome { Won, Lost, TimedOut };
-
-struct Run {
-    Outcome outcome = Outcome::TimedOut;
-    int level = -1;    // 0-based index played
-    int frames = 0;    // frames of play (from the press)
-    float playerZ = 0; // where the player ended
-    int grabs = 0, throws = 0;
-};
-
-Run Play(GameRuntime& game, int maxFrames) {
-    Run run;
-    engine::Time::UseManualRealtime(true);
-    engine::RenderSystem::InstallNull(game.scene);
-    // The tutorial frames, then a finger down: that touch starts the level.
-    while (engine::Time::FrameCount() <= GameManager::FirstTouchFrame + 4)
-        game.loop.Step(FrameTime);
-    LevelManager* levels = LevelManager::Instance();
-    if (!levels) return run;
-    run.level = levels->CurrentLevelIndex();
-    bool won = false, lost = false;
-    auto up = levels->LevelUpEvent.Connect([&](int) { won = true; });
-    auto failed = levels->LevelFailedEvent.Connect([&] { lost = true; });
-    engine::PhysicsWorld& physics = game.scene.Service<engine::PhysicsWorld>();
-    engine::Input::FeedPointerDown(PressPoint);
-    game.loop.Step(FrameTime);
-    Thrower thrower;
-    std::vector<engine::Connection> counting;
-    if (const MainPlayerProvider* provider = MainPlayerProvider::Instance();
-        provider && provider->GetPlayer())
-        if (CatchAndThrowController* catcher = provider->GetPlayer()->GetCatchAndThrowController()) {
-            counting.push_back(catcher->CaughtEvent.Connect([&] { ++run.grabs; }));
-            counting.push_back(catcher->ThrownEvent.Connect([&] { ++run.throws; }));
-        }
-    for (run.frames = 1; run.frames < maxFrames && !won && !lost; ++run.frames) {
-        const MainPlayerProvider* provider = MainPlayerProvider::Instance();
-        const Player* player = provider ? provider->GetPlayer() : nullptr;
-        const engine::Vector3 at = player ? player->transform().Position() : engine::Vector3(0, 1, 0);
-        const CatchAndThrowController* catcher = player ? player->GetCatchAndThrowController() : nullptr;
-        engine::Vector2 offset = FingerOffset(physics, at);
-        if (catcher && catcher->IsHolding()) {
-            const std::optional<engine::Vector3> target =
-                ThrowTarget(game.scene, at, catcher->CaughtCatchable());
-            const engine::Vector3 aim = target ? *target : at + engine::axis::Forward * 10.0f;
-            offset = Toward(aim - at);
-            if (thrower.ShouldRelease(*player, aim)) {
-                // Lifting the finger throws; it goes down again at once to walk on.
-                engine::Input::FeedPointerUp(engine::Input::PointerPosition());
-                game.loop.Step(FrameTime);
-                engine::Input::FeedPointerDown(PressPoint);
-                game.loop.Step(FrameTime);
-                thrower = {};
-                continue;
-            }
-        } else if (const Catchable* enemy = NearestFreeEnemy(game.scene, at, nullptr)) {
-            offset = Toward(enemy->transform().Position() - at);
-        }
-        engine::Input::FeedPointerMove(PressPoint + offset);
-        game.loop.Step(FrameTime);
-    }
-    const MainPlayerProvider* provider = MainPlayerProvider::Instance();
-    if (const Player* player = provider ? provider->GetPlayer() : nullptr)
-        run.playerZ = player->transform().Position().z;
-    engine::Input::FeedPointerUp(engine::Input::PointerPosition());
-    game.loop.Step(FrameTime);
-    run.outcome = won ? Outcome::Won : lost ? Outcome::Lost : Outcome::TimedOut;
-    return run;
-}
-
-const char* Describe(Outcome o) {
-    switch (o) {
-    case Outcome::Won:
-        return "completed";
-    case Outcome::Lost:
-        return "failed";
-    case Outcome::TimedOut:
-        return "not finished";
-    }
-    return "?";
+    std::sort(rows.begin(), rows.end(), [](const bot::LevelRow& a, const bot::LevelRow& b) { return a.index < b.index; });
+    std::printf("%s", bot::FormatTable(rows).c_str());
+    if (rows.empty()) std::printf("no level rows in %s\n", folder.c_str());
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; }) ? 0
+                                                                                                             : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    BotOptions bot;
-    if (!Parse(argc, argv, bot)) {
-        PrintUsage();
-        return 2;
-    }
-    std::optional<TempData> temp;
-    if (bot.dataDir.empty()) bot.dataDir = temp.emplace().path;
-
-    // The game's own log lines stay off the report; errors are counted.
-    engine::Log::SetConsoleEnabled(false);
-    engine::LogCapture log;
-    AppOptions options;
-    options.headless = true;
-    options.dataDir = bot.dataDir;
-    options.assetsDir = bot.assetsDir;
-    options.seed = 1;
-    std::string error;
-    std::unique_ptr<GameRuntime> game = StartGame(options, error);
-    if (!game) {
-        std::fprintf(stderr, "shieldrun_bot: the game did not start: %s\n", error.c_str());
-        return 2;
-    }
-    const Run run = Play(*game, bot.maxFrames);
-    // The win's progress is written in the background; a write that failed (full disk) is retried
-    // here once more, and a bot whose progress was not kept fails.
-    const bool savedToDisk = engine::PlayerPrefs::Save();
-    const std::string saveProblem = engine::PlayerPrefs::WriteProblem();
-    StopGame(*game);
-    game.reset();
-    engine::Scene::SetCurrent(nullptr);
-
-    // What the next launch will see.
-    int saved = -1;
-    if (engine::PlayerPrefs::Open(bot.dataDir)) {
-        saved = engine::PlayerPrefs::GetInt("CurrentLevel", 0);
-        engine::PlayerPrefs::Close();
-    }
-    std::printf("level %d: %s after %d frames of play (player at z %.2f)\n", run.level + 1,
-                Describe(run.outcome), run.frames, static_cast<double>(run.playerZ));
-    std::printf("enemies grabbed: %d, thrown: %d\n", run.grabs, run.throws);
-    std::printf("saved CurrentLevel: %d\n", saved);
-    std::printf("errors logged: %zu\n", log.Count(engine::LogLevel::Error));
-    for (const engine::LogRecord& r : log.Records())
-        if (r.level == engine::LogLevel::Error) std::printf("  error: %s\n", r.text.c_str());
-
-    if (!savedToDisk) {
-        std::printf("progress could not be saved: %s\n",
-                    saveProblem.empty() ? "no store is open" : saveProblem.c_str());
-        return 1;
-    }
-    if (run.outcome != Outcome::Won) return 1;
-    if (bot.expectSavedLevel && saved != *bot.expectSavedLevel) {
-        std::printf("expected saved CurrentLevel %d\n", *bot.expectSavedLevel);
-        return 1;
-    }
-    return 0;
+    BotOptions options;
+    if (const int code = ParseOptions(argc, argv, options); code >= 0) return code;
+    if (!options.printTable.empty()) return PrintTable(options.printTable);
+    if (options.table) return Table(options);
+    if (options.assess) return Assess(options);
+    return PlayOne(options);
 }

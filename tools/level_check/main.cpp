@@ -9,8 +9,6 @@
 //     crosses static geometry.
 // Exit code: 0 when every level is clean, 1 with problems, 2 on bad options or a game that does not
 // start.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/MoveAlongPath.h"
 #include "game/flow/Level.h"
@@ -38,13 +35,13 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "tools/common/HeadlessGame.h"
 
 namespace {
 
-constexpr float FrameTime = 1.0f / 60;
+constexpr float FrameTime = tools::ToolFrameTime;
 constexpr float OverlapTolerance = 0.05f; // units of penetration on every axis that count as overlap
 constexpr float NavMeshReach = 0.5f;      // units: an enemy this far (flat) from the mesh is off it
 constexpr float FinishMargin = 1.0f;      // units: the finish must lie at least this far ahead
@@ -82,20 +79,6 @@ bool Parse(int argc, char** argv, CheckOptions& o) {
     }
     return true;
 }
-
-struct TempData {
-    std::filesystem::path path;
-    TempData() {
-        path =
-            std::filesystem::temp_directory_path() / ("shieldrun-level-check-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempData() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 std::string Format(engine::Vector3 p) {
     char text[96];
@@ -264,22 +247,15 @@ int main(int argc, char** argv) {
         PrintUsage();
         return 2;
     }
-    TempData temp;
+    tools::ScratchFolder temp("shieldrun-level-check");
     engine::Log::SetConsoleEnabled(false);
     engine::LogCapture log;
-    AppOptions options;
-    options.headless = true;
-    options.dataDir = temp.path;
-    options.assetsDir = check.assetsDir;
-    options.seed = 1;
     std::string error;
-    std::unique_ptr<GameRuntime> game = StartGame(options, error);
+    std::unique_ptr<GameRuntime> game = tools::StartHeadless(check.assetsDir, temp.Path(), 1, error);
     if (!game) {
         std::fprintf(stderr, "shieldrun_level_check: the game did not start: %s\n", error.c_str());
         return 2;
     }
-    engine::Time::UseManualRealtime(true);
-    engine::RenderSystem::InstallNull(game->scene);
     game->loop.Step(FrameTime);
 
     int problems = 0;
@@ -331,9 +307,7 @@ int main(int argc, char** argv) {
             problems += report.Count();
         }
     }
-    StopGame(*game);
-    game.reset();
-    engine::Scene::SetCurrent(nullptr);
+    tools::StopHeadless(game);
     if (problems == 0) std::printf("%d levels checked: no problems\n", catalogue ? catalogue->Count() : 0);
     return problems == 0 ? 0 : 1;
 }

@@ -1,0 +1,269 @@
+#include "tools/bot/Brain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace bot {
+namespace {
+
+constexpr int ReplanFrames = 6;          // a route is searched again this often (targets move)
+constexpr int MapRefreshFrames = 30;     // moved obstacles are measured again at most this often
+constexpr float SteerReach = 4.0f;       // units of route looked ahead for a straight line
+constexpr float GrabReach = 3.0f;        // closer than this (and a clear line) it walks straight in
+constexpr float EnemyThrowRange = 5.5f;  // a thrown enemy still flies hard this far
+constexpr float WallThrowRange = 3.2f;   // walls are thrown at from close by, squarely
+constexpr float WallAimDegrees = 12.0f;  // walls are wide
+constexpr float TargetHalfWidth = 0.5f;  // an enemy's body, for the aim at distance
+constexpr float MinAimDegrees = 3.0f;    // the turn settles within about this
+constexpr float AimDeflection = 0.2f;    // turning on the spot: barely moving
+constexpr int LongestHold = 8 * 60;      // frames: a held enemy is thrown by then whatever is ahead
+constexpr float BehindMargin = 4.0f;     // calm enemies this far behind the player are left alone
+constexpr float ConeMarginDegrees = 12.0f;
+constexpr float ConeMargin = 1.5f;       // units added to a cone's reach
+constexpr float ConeCost = 12.0f;        // per unit walked in a calm enemy's cone
+constexpr float GunmanCost = 2.0f;       // per unit walked in reach of an alert gunman
+constexpr float KeepAwayRadius = 1.6f;   // the passive walker keeps this far from enemies
+constexpr float KeepAwayCost = 400.0f;
+constexpr int StuckFrames = 90;          // frames without progress that count as stuck
+constexpr float StuckDistance = 0.6f;
+constexpr int EscapeFrames = 24;
+constexpr int UnreachableFrames = 5 * 60;
+
+float AngleBetween(Flat a, Flat b) {
+    const float la = engine::Magnitude(a), lb = engine::Magnitude(b);
+    if (la < 1e-5f || lb < 1e-5f) return 0.0f;
+    return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)) * engine::Rad2Deg;
+}
+
+bool InCone(const EnemyView& e, Flat p, float extraReach, float extraDegrees) {
+    const Flat d = p - e.position;
+    const float distance = engine::Magnitude(d);
+    if (distance > e.visionRadius + extraReach) return false;
+    return distance < 0.8f || AngleBetween(e.forward, d) <= e.visionAngle * 0.5f + extraDegrees;
+}
+
+std::size_t Signature(const WorldView& view) {
+    std::size_t h = view.obstacles.size();
+    for (const ObstacleView& o : view.obstacles) {
+        const auto q = [](float v) { return static_cast<std::size_t>(static_cast<long>(std::floor(v * 4))); };
+        h = h * 1000003u ^ (reinterpret_cast<std::uintptr_t>(o.collider) + q(o.min.x) * 31 + q(o.min.y) * 131 +
+                            q(o.max.x) * 521 + q(o.max.y) * 1031);
+    }
+    return h;
+}
+
+} // namespace
+
+Brain::Brain(Style style, std::uint32_t seed) : _style(style), _random(seed) {}
+
+void Brain::UpdateMap(const WorldView& view) {
+    const std::size_t signature = Signature(view);
+    if (!_grid.Empty() && signature == _mapSignature) return;
+    // Something that appeared or went (a barrier opening) is measured at once; something that only
+    // moved (a pushed crate) at most every MapRefreshFrames.
+    const bool sameSet = !_grid.Empty() && view.obstacles.size() == _obstacleCount;
+    if (sameSet && _frame - _mapFrame < MapRefreshFrames) return;
+    _mapSignature = signature;
+    _obstacleCount = view.obstacles.size();
+    _mapFrame = _frame;
+    _grid.Build(view);
+    _route.reset();
+}
+
+Finger Brain::Toward(Flat from, Flat to, float deflection) const {
+    const Flat d = to - from;
+    const float length = engine::Magnitude(d);
+    return {false, length > 1e-4f ? d / length : Flat{0, 1}, deflection};
+}
+
+CostField Brain::Costs(const WorldView& view, const Catchable* target) const {
+    CostField extra(static_cast<std::size_t>(_grid.CellCount()), 0.0f);
+    const float cell = NavGrid::CellSize;
+    for (const EnemyView& e : view.enemies) {
+        if (e.held) continue;
+        const bool keepAway = _style == Style::Passive;
+        // A target that has seen the player is walked at straight; so is anyone when passive (it
+        // does not care who sees it, only whom it touches).
+        const bool cone = !keepAway && e.free && !(e.id == target && e.alert);
+        const bool gunman = !keepAway && e.armed && e.alert && e.id != target;
+        const float reach = keepAway ? KeepAwayRadius : e.visionRadius + ConeMargin;
+        const int r = static_cast<int>(std::ceil(reach / cell)) + 1;
+        const int c = _grid.CellOf(e.position);
+        for (int dz = -r; dz <= r; ++dz)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int x = _grid.X(c) + dx, z = _grid.Z(c) + dz;
+                if (!_grid.Inside(x, z)) continue;
+                const int i = z * _grid.Width() + x;
+                const Flat p = _grid.CentreOf(i);
+                const float distance = engine::Magnitude(p - e.position);
+                float& cost = extra[static_cast<std::size_t>(i)];
+                if (keepAway) {
+                    if (distance < KeepAwayRadius) cost += KeepAwayCost;
+                    continue;
+                }
+                if (distance > reach || !_grid.LineClear(e.position, p, true)) continue;
+                if (cone && InCone(e, p, ConeMargin, ConeMarginDegrees))
+                    cost += ConeCost * (1.5f - distance / reach);
+                else if (gunman)
+                    cost += GunmanCost;
+            }
+    }
+    return extra;
+}
+
+Finger Brain::Walk(const WorldView& view, const std::function<bool(Flat)>& isGoal,
+                   const std::function<float(Flat)>& remaining, const Catchable* goalId) {
+    const bool toFinish = goalId == nullptr;
+    if (!_route || _routeGoal != goalId || _routeToFinish != toFinish || _frame - _routeFrame >= ReplanFrames) {
+        _route = FindRoute(_grid, Costs(view, goalId), view.player.position, isGoal, remaining);
+        _routeGoal = goalId;
+        _routeToFinish = toFinish;
+        _routeFrame = _frame;
+    }
+    if (!_route) return {};
+    return Toward(view.player.position, SteerPoint(_grid, *_route, view.player.position, SteerReach));
+}
+
+Finger Brain::ToFinish(const WorldView& view) {
+    _intent = "to the finish";
+    if (!view.hasFinish) return {};
+    const float line = view.finish.y + 0.5f;
+    Finger f = Walk(
+        view, [line](Flat p) { return p.y >= line; },
+        [line](Flat p) { return std::max(0.0f, line - p.y); }, nullptr);
+    if (!_route) f = Toward(view.player.position, {view.player.position.x, line});
+    return f;
+}
+
+bool Brain::Unreachable(const Catchable* id) const {
+    return std::any_of(_unreachable.begin(), _unreachable.end(),
+                       [&](const auto& u) { return u.first == id && u.second > _frame; });
+}
+
+const EnemyView* Brain::ChooseEnemy(const WorldView& view) {
+    const EnemyView* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (const EnemyView& e : view.enemies) {
+        if (!e.free || e.held || Unreachable(e.id)) continue;
+        const bool behind = e.position.y < view.player.position.y - BehindMargin;
+        const bool beyond = view.hasFinish && e.position.y > view.finish.y + 1.0f;
+        if (!e.alert && (behind || beyond)) continue;
+        // Gunmen firing come first, then the nearest; the current target is kept unless clearly beaten.
+        float score = engine::Magnitude(e.position - view.player.position);
+        if (e.shooting) score -= 4.0f;
+        if (e.id == _target) score -= 3.0f;
+        if (score < bestScore) best = &e, bestScore = score;
+    }
+    _target = best ? best->id : nullptr;
+    return best;
+}
+
+Finger Brain::Approach(const WorldView& view, const EnemyView& enemy) {
+    _intent = enemy.alert ? "at an alert enemy" : "around the cones to an enemy";
+    const Flat at = view.player.position;
+    if (engine::Magnitude(enemy.position - at) < GrabReach && _grid.LineClear(at, enemy.position, true))
+        return Toward(at, enemy.position);
+    const Flat goal = enemy.position;
+    Finger f = Walk(
+        view, [goal](Flat p) { return engine::Magnitude(p - goal) < 0.8f; },
+        [goal](Flat p) { return engine::Magnitude(p - goal); }, enemy.id);
+    if (!_route) {
+        _unreachable.emplace_back(enemy.id, _frame + UnreachableFrames);
+        _target = nullptr;
+    }
+    return f;
+}
+
+std::optional<Brain::Target> Brain::ThrowTarget(const WorldView& view) const {
+    const Flat at = view.player.position;
+    const EnemyView* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (const EnemyView& e : view.enemies) {
+        if (e.held || !e.free) continue;
+        const float distance = engine::Magnitude(e.position - at);
+        const bool gunman = e.armed && e.alert;
+        // Gunmen anywhere in sight; calm ones only when close (a throw wakes nobody it kills).
+        if (!gunman && distance > 10.0f) continue;
+        if (!_grid.LineClear(at, e.position, true)) continue;
+        const float score = distance - (gunman ? 100.0f : 0.0f);
+        if (score < bestScore) best = &e, bestScore = score;
+    }
+    if (best) return Target{best->id, best->position, true};
+    std::optional<Target> wall;
+    float wallDistance = std::numeric_limits<float>::max();
+    for (const ObstacleView& o : view.obstacles) {
+        if (!o.isWall) continue;
+        const Flat p = ClosestPoint(o, at, view.groundTop);
+        const float d = engine::Magnitude(p - at);
+        if (d < wallDistance && d > 1e-3f) wall = Target{nullptr, p, false}, wallDistance = d;
+    }
+    return wall;
+}
+
+Finger Brain::Hold(const WorldView& view) {
+    ++_heldFrames;
+    const Flat at = view.player.position;
+    const std::optional<Target> target = ThrowTarget(view);
+    if (!target) {
+        _intent = "holding, nothing to throw at";
+        return _heldFrames > 90 ? Finger{true, view.player.forward, 0} : ToFinish(view);
+    }
+    _intent = target->isEnemy ? "holding, facing an enemy" : "holding, to a wall";
+    const Flat toTarget = target->position - at;
+    const float distance = engine::Magnitude(toTarget);
+    const float range = target->isEnemy ? EnemyThrowRange : WallThrowRange;
+    if (distance > range) {
+        if (_grid.LineClear(at, target->position)) return Toward(at, target->position);
+        const Flat goal = target->position;
+        Finger f = Walk(
+            view, [goal, range](Flat p) { return engine::Magnitude(p - goal) < range * 0.8f; },
+            [goal](Flat p) { return engine::Magnitude(p - goal); }, target->id);
+        return _route ? f : Toward(at, target->position);
+    }
+    const float tolerance = target->isEnemy
+                                ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
+                                : WallAimDegrees;
+    if (AngleBetween(view.player.forward, toTarget) <= tolerance || _heldFrames > LongestHold) {
+        _intent += ": throw";
+        return {true, view.player.forward, 0};
+    }
+    return Toward(at, target->position, AimDeflection);
+}
+
+bool Brain::Stuck(const WorldView& view, Finger& escape) {
+    if (_frame < _escapeUntil) {
+        escape = {false, _escape, 1.0f};
+        _intent = "sidestepping";
+        return true;
+    }
+    if (_frame - _lastPlaceFrame < StuckFrames) return false;
+    const bool stuck = engine::Magnitude(view.player.position - _lastPlace) < StuckDistance;
+    _lastPlace = view.player.position;
+    _lastPlaceFrame = _frame;
+    if (!stuck || view.player.holding) return false;
+    if (_target) _unreachable.emplace_back(_target, _frame + UnreachableFrames);
+    std::uniform_real_distribution<float> angle(0.0f, 2 * engine::Pi);
+    const float a = angle(_random);
+    _escape = {std::sin(a), std::cos(a)};
+    _escapeUntil = _frame + EscapeFrames;
+    _route.reset();
+    escape = {false, _escape, 1.0f};
+    _intent = "sidestepping";
+    return true;
+}
+
+Finger Brain::Decide(const WorldView& view) {
+    ++_frame;
+    if (!view.player.exists || !view.player.alive) return {};
+    UpdateMap(view);
+    if (!view.player.holding) _heldFrames = 0;
+    if (Finger escape; Stuck(view, escape)) return escape;
+    if (_style == Style::Passive) return ToFinish(view);
+    if (view.player.holding) return Hold(view);
+    if (const EnemyView* enemy = ChooseEnemy(view)) return Approach(view, *enemy);
+    return ToFinish(view);
+}
+
+} // namespace bot

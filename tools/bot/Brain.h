@@ -1,0 +1,83 @@
+#pragma once
+// Brain: the bot's decisions, one per frame, from what it sees (WorldView) to what a finger on the
+// screen does (Finger). Frame thread only; one Brain plays one level.
+//
+// The fighting brain walks to the finish over the grid, around the vision cones of calm enemies,
+// and takes on every enemy on its way: it walks up to one (from outside its cone where a way
+// exists, straight at it once it has been seen) and grabs it. Holding one, it faces the nearest
+// alert gunman, so the held enemy is between it and the shots, closes in and lifts the finger to
+// throw the held enemy into him; with no gunman about, it throws into another enemy nearby or into
+// the nearest wall. The passive brain only walks to the finish, keeping clear of enemies (walking
+// into one would grab it).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "tools/bot/Planner.h"
+#include "tools/bot/WorldView.h"
+
+namespace bot {
+
+enum class Style { Fighting, Passive };
+
+// What the finger does this frame: stay down and point the joystick (a unit direction on the ground,
+// (x, z) = screen (right, up), with a deflection 0..1), or lift (a throw when holding an enemy).
+struct Finger {
+    bool lift = false;
+    Flat direction{0, 1};
+    float deflection = 1.0f;
+};
+
+class Brain {
+public:
+    Brain(Style style, std::uint32_t seed);
+    Finger Decide(const WorldView& view);
+    // One line on what the brain is doing (for --trace).
+    const std::string& Intent() const { return _intent; }
+
+private:
+    struct Target {
+        const Catchable* id = nullptr;
+        Flat position{0};
+        bool isEnemy = false;
+    };
+    void UpdateMap(const WorldView& view);
+    Finger ToFinish(const WorldView& view);
+    Finger Approach(const WorldView& view, const EnemyView& enemy);
+    Finger Hold(const WorldView& view);
+    std::optional<Target> ThrowTarget(const WorldView& view) const;
+    const EnemyView* ChooseEnemy(const WorldView& view);
+    Finger Walk(const WorldView& view, const std::function<bool(Flat)>& isGoal,
+                const std::function<float(Flat)>& remaining, const Catchable* goalId);
+    Finger Toward(Flat from, Flat to, float deflection = 1.0f) const;
+    CostField Costs(const WorldView& view, const Catchable* target) const;
+    bool Stuck(const WorldView& view, Finger& escape);
+    bool Unreachable(const Catchable* id) const;
+
+    Style _style;
+    std::mt19937 _random;
+    NavGrid _grid;
+    std::size_t _mapSignature = 0;
+    std::size_t _obstacleCount = 0;
+    int _mapFrame = 0;
+    int _frame = 0;
+    // The route being followed, what it leads to and when it was found.
+    std::optional<Route> _route;
+    const Catchable* _routeGoal = nullptr;
+    bool _routeToFinish = false;
+    int _routeFrame = -1000;
+    const Catchable* _target = nullptr;
+    int _heldFrames = 0;
+    // Enemies the brain could not reach, and until which frame they are left alone.
+    std::vector<std::pair<const Catchable*, int>> _unreachable;
+    // Stuck detection: where the player was a while ago, and a sidestep in progress.
+    Flat _lastPlace{0};
+    int _lastPlaceFrame = 0;
+    int _escapeUntil = -1;
+    Flat _escape{0};
+    std::string _intent;
+};
+
+} // namespace bot

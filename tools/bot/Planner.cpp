@@ -1,0 +1,169 @@
+#include "tools/bot/Planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+namespace bot {
+namespace {
+
+constexpr float ClearanceCap = 3.0f; // farther obstacles do not matter to a cell
+constexpr float Margin = 2.0f;       // grid border around what the level holds
+constexpr float WallShyness = 1.5f;  // extra cost per unit walked right beside a wall
+constexpr float ShyDistance = 1.2f;  // clearance under which walking costs more
+
+struct Extent {
+    Flat min{std::numeric_limits<float>::max()}, max{std::numeric_limits<float>::lowest()};
+    void Add(Flat p) {
+        min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+    }
+};
+
+bool OnFloor(const WorldView& view, Flat p) {
+    if (view.floors.empty()) return true;
+    return std::any_of(view.floors.begin(), view.floors.end(), [p](const std::pair<Flat, Flat>& f) {
+        return p.x >= f.first.x && p.x <= f.second.x && p.y >= f.first.y && p.y <= f.second.y;
+    });
+}
+
+float Clearance(const WorldView& view, Flat p) {
+    if (!OnFloor(view, p)) return 0.0f;
+    float best = ClearanceCap;
+    for (const ObstacleView& o : view.obstacles) {
+        // Far outside the footprint's box: cannot be nearer than what was found.
+        const float dx = std::max({o.min.x - p.x, 0.0f, p.x - o.max.x});
+        const float dz = std::max({o.min.y - p.y, 0.0f, p.y - o.max.y});
+        if (dx * dx + dz * dz >= best * best) continue;
+        best = std::min(best, engine::Magnitude(ClosestPoint(o, p, view.groundTop) - p));
+    }
+    return best;
+}
+
+} // namespace
+
+void NavGrid::Build(const WorldView& view) {
+    Extent e;
+    for (const auto& [lo, hi] : view.floors)
+        e.Add(lo), e.Add(hi);
+    for (const ObstacleView& o : view.obstacles)
+        e.Add(o.min), e.Add(o.max);
+    if (view.player.exists) e.Add(view.player.position);
+    if (view.hasFinish) e.Add({e.min.x, view.finish.y + Margin});
+    if (e.min.x > e.max.x) {
+        _width = _depth = 0;
+        _clearance.clear();
+        return;
+    }
+    _origin = e.min - Flat{Margin};
+    _width = static_cast<int>(std::ceil((e.max.x - e.min.x + 2 * Margin) / CellSize));
+    _depth = static_cast<int>(std::ceil((e.max.y - e.min.y + 2 * Margin) / CellSize));
+    _clearance.assign(static_cast<std::size_t>(_width * _depth), 0.0f);
+    for (int cell = 0; cell < CellCount(); ++cell)
+        _clearance[static_cast<std::size_t>(cell)] = bot::Clearance(view, CentreOf(cell));
+}
+
+int NavGrid::CellOf(Flat p) const {
+    const int x = std::clamp(static_cast<int>(std::floor((p.x - _origin.x) / CellSize)), 0, _width - 1);
+    const int z = std::clamp(static_cast<int>(std::floor((p.y - _origin.y) / CellSize)), 0, _depth - 1);
+    return z * _width + x;
+}
+
+Flat NavGrid::CentreOf(int cell) const {
+    return _origin + Flat{(static_cast<float>(X(cell)) + 0.5f) * CellSize,
+                          (static_cast<float>(Z(cell)) + 0.5f) * CellSize};
+}
+
+bool NavGrid::LineClear(Flat a, Flat b, bool solidOnly) const {
+    const float length = engine::Magnitude(b - a);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / (CellSize * 0.5f))));
+    for (int i = 1; i <= steps; ++i) {
+        const int cell = CellOf(a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+        if (solidOnly ? Solid(cell) : Blocked(cell)) return false;
+    }
+    return true;
+}
+
+int NavGrid::NearestFree(Flat p, int reach) const {
+    const int centre = CellOf(p);
+    if (!Blocked(centre)) return centre;
+    int best = -1;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (int dz = -reach; dz <= reach; ++dz)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int x = X(centre) + dx, z = Z(centre) + dz;
+            if (!Inside(x, z) || Blocked(z * _width + x)) continue;
+            const float d = engine::Magnitude(CentreOf(z * _width + x) - p);
+            if (d < bestDistance) best = z * _width + x, bestDistance = d;
+        }
+    return best;
+}
+
+std::optional<Route> FindRoute(const NavGrid& grid, const CostField& extra, Flat from,
+                               const std::function<bool(Flat)>& isGoal,
+                               const std::function<float(Flat)>& remaining, int maxExpanded) {
+    if (grid.Empty()) return std::nullopt;
+    const int start = grid.NearestFree(from);
+    if (start < 0) return std::nullopt;
+    const std::size_t n = static_cast<std::size_t>(grid.CellCount());
+    std::vector<float> cost(n, std::numeric_limits<float>::max());
+    std::vector<int> cameFrom(n, -1);
+    std::vector<char> closed(n, 0);
+    using Entry = std::pair<float, int>; // estimated total, cell
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    cost[static_cast<std::size_t>(start)] = 0;
+    open.push({remaining(grid.CentreOf(start)), start});
+    static constexpr int Dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static constexpr int Dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    for (int expanded = 0; !open.empty() && expanded < maxExpanded; ++expanded) {
+        const int cell = open.top().second;
+        open.pop();
+        if (closed[static_cast<std::size_t>(cell)]) continue;
+        closed[static_cast<std::size_t>(cell)] = 1;
+        if (isGoal(grid.CentreOf(cell))) {
+            Route route;
+            route.cost = cost[static_cast<std::size_t>(cell)];
+            for (int c = cell; c >= 0; c = cameFrom[static_cast<std::size_t>(c)])
+                route.points.push_back(grid.CentreOf(c));
+            std::reverse(route.points.begin(), route.points.end());
+            return route;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const int x = grid.X(cell) + Dx[k], z = grid.Z(cell) + Dz[k];
+            if (!grid.Inside(x, z)) continue;
+            const int next = z * grid.Width() + x;
+            // Diagonal steps may not cut a blocked corner.
+            if (grid.Blocked(next) || (k >= 4 && (grid.Blocked(grid.Z(cell) * grid.Width() + x) ||
+                                                  grid.Blocked(z * grid.Width() + grid.X(cell)))))
+                continue;
+            const float step = (k >= 4 ? 1.41421356f : 1.0f) * NavGrid::CellSize;
+            const float shy = std::max(0.0f, ShyDistance - grid.Clearance(next)) * WallShyness;
+            const float through = cost[static_cast<std::size_t>(cell)] +
+                                  step * (1.0f + shy + (extra.empty() ? 0.0f : extra[static_cast<std::size_t>(next)]));
+            if (through >= cost[static_cast<std::size_t>(next)]) continue;
+            cost[static_cast<std::size_t>(next)] = through;
+            cameFrom[static_cast<std::size_t>(next)] = cell;
+            open.push({through + remaining(grid.CentreOf(next)), next});
+        }
+    }
+    return std::nullopt;
+}
+
+Flat SteerPoint(const NavGrid& grid, const Route& route, Flat at, float reach) {
+    if (route.points.empty()) return at;
+    // The route point nearest the walker: progress along the route from there on.
+    std::size_t nearest = 0;
+    float nearestDistance = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < route.points.size(); ++i)
+        if (const float d = engine::Magnitude(route.points[i] - at); d < nearestDistance)
+            nearest = i, nearestDistance = d;
+    Flat best = route.points[std::min(nearest + 1, route.points.size() - 1)];
+    for (std::size_t i = nearest + 1; i < route.points.size(); ++i) {
+        if (engine::Magnitude(route.points[i] - at) > reach) break;
+        if (grid.LineClear(at, route.points[i])) best = route.points[i];
+    }
+    return best;
+}
+
+} // namespace bot

@@ -1,0 +1,123 @@
+#include "tools/bot/WorldView.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/enemies/Catchable.h"
+#include "game/enemies/EnemyController.h"
+#include "game/enemies/EnemyKilledDetector.h"
+#include "game/enemies/EnemyShootHandler.h"
+#include "game/enemies/EnemyVisionController.h"
+#include "game/flow/LevelCompleteDetector.h"
+#include "game/flow/MainPlayerProvider.h"
+#include "game/player/CatchAndThrowController.h"
+#include "game/player/HealthController.h"
+#include "game/player/Player.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+
+namespace bot {
+namespace {
+
+// Layers of things that move with the fight or never block a walk: Ignore Raycast (triggers such as
+// the catch zone), Player, Enemy, Bullet, Shield, Regdoll.
+constexpr unsigned NotObstacleLayers = (1u << 2) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 11);
+constexpr float StepHeight = 0.4f; // what the walker steps over (the navigation bake's climb)
+constexpr float BodyHeight = 1.8f; // what the walker's body meets above the ground
+
+Flat FlatForward(const engine::Transform& t) {
+    const Flat f = ToFlat(t.Forward());
+    const float length = engine::Magnitude(f);
+    return length > 1e-4f ? f / length : Flat{0, 1};
+}
+
+bool Counts(const engine::Collider& c) {
+    return !c.IsTrigger() && c.IsActiveAndEnabled() && !(NotObstacleLayers & (1u << c.gameObject().Layer()));
+}
+
+void ReadObstacles(engine::Scene& scene, WorldView& view) {
+    struct Box {
+        engine::Collider* c;
+        engine::Vector3 min, max;
+    };
+    std::vector<Box> boxes;
+    float ground = std::numeric_limits<float>::max();
+    for (engine::Collider* c : scene.FindObjectsOfType<engine::Collider>()) {
+        if (!Counts(*c)) continue;
+        Box b{c, {}, {}};
+        c->GetWorldBounds(b.min, b.max);
+        boxes.push_back(b);
+        if (!c->AttachedRigidbody()) ground = std::min(ground, b.max.y);
+    }
+    view.groundTop = ground == std::numeric_limits<float>::max() ? 0.0f : ground;
+    for (const Box& b : boxes) {
+        if (b.max.y <= view.groundTop + StepHeight) {
+            if (!b.c->AttachedRigidbody()) view.floors.emplace_back(ToFlat(b.min), ToFlat(b.max));
+            continue;
+        }
+        if (b.min.y >= view.groundTop + BodyHeight) continue;
+        view.obstacles.push_back({b.c, ToFlat(b.min), ToFlat(b.max), b.c->gameObject().CompareTag("Wall")});
+    }
+}
+
+void ReadPlayer(WorldView& view) {
+    const MainPlayerProvider* provider = MainPlayerProvider::Instance();
+    const Player* player = provider ? provider->GetPlayer() : nullptr;
+    if (!player) return;
+    PlayerView& p = view.player;
+    p.exists = true;
+    p.position = ToFlat(player->transform().Position());
+    p.forward = FlatForward(player->transform());
+    if (const HealthController* health = player->GetHealthController()) {
+        p.health = health->Health();
+        p.alive = health->IsAlive();
+    }
+    if (const CatchAndThrowController* hands = player->GetCatchAndThrowController()) {
+        p.holding = hands->IsHolding();
+        p.held = hands->CaughtCatchable();
+    }
+}
+
+void ReadEnemies(engine::Scene& scene, WorldView& view) {
+    for (const EnemyController* enemy : scene.FindObjectsOfType<EnemyController>()) {
+        const Catchable* body = enemy->GetComponent<Catchable>();
+        const EnemyKilledDetector* death = enemy->GetComponent<EnemyKilledDetector>();
+        if (!body || (death && death->IsKilled())) continue;
+        EnemyView e;
+        e.id = body;
+        e.position = ToFlat(enemy->transform().Position());
+        e.forward = FlatForward(enemy->transform());
+        const EnemyVisionController* eyes = enemy->GetComponent<EnemyVisionController>();
+        if (eyes) e.visionRadius = eyes->VisionRadius(), e.visionAngle = eyes->VisionAngle();
+        if (const EnemyShootHandler* trigger = enemy->GetComponent<EnemyShootHandler>()) {
+            e.armed = trigger->HasGun();
+            e.shooting = trigger->IsShooting() || trigger->IsPreparing();
+        }
+        e.alert = enemy->IsAttentive() || (eyes && eyes->IsPlayerSeen()) || e.shooting;
+        e.held = body->IsCaught();
+        e.free = !body->IsCaught() && !body->IsThrown();
+        view.enemies.push_back(e);
+    }
+}
+
+} // namespace
+
+WorldView Look(engine::Scene& scene) {
+    WorldView view;
+    ReadPlayer(view);
+    ReadEnemies(scene, view);
+    ReadObstacles(scene, view);
+    if (const LevelCompleteDetector* detector = LevelCompleteDetector::Instance()) {
+        view.hasFinish = true;
+        view.finish = {0, detector->FinishZ()};
+    }
+    return view;
+}
+
+Flat ClosestPoint(const ObstacleView& obstacle, Flat at, float groundTop) {
+    return ToFlat(obstacle.collider->ClosestPoint({at.x, groundTop + 1.0f, at.y}));
+}
+
+} // namespace bot
