@@ -408,8 +408,8 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         const int fps = Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60;
         const float delta = options.fixedFrameTime > 0 ? options.fixedFrameTime
-                            : frames == 0          ? 1.0f / static_cast<float>(fps)
-                                                   : static_cast<float>(static_cast<double>(frameStart - last) / freq);
+                            : frames == 0              ? 1.0f / static_cast<float>(fps)
+                                          : static_cast<float>(static_cast<double>(frameStart - last) / freq);
         last = frameStart;
         run.Events();
         if (!run.running) break;

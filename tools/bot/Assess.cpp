@@ -59,8 +59,8 @@ std::string Drain(int fd) {
 
 // Runs the children, `jobs` at a time; the outputs in the order of `runs` (empty for one that could
 // not start or did not exit normally).
-std::vector<std::string> RunAll(const std::filesystem::path& self, const std::vector<std::vector<std::string>>& runs,
-                                int jobs) {
+std::vector<std::string> RunAll(const std::filesystem::path& self,
+                                const std::vector<std::vector<std::string>>& runs, int jobs) {
     std::vector<std::string> outputs(runs.size());
     std::map<pid_t, std::pair<std::size_t, int>> running; // pid -> (run, its output pipe)
     std::size_t next = 0;
@@ -100,7 +100,7 @@ nlohmann::json LastJsonLine(const std::string& text) {
 }
 
 std::vector<std::string> RunArgs(const AssessOptions& o, int index, std::uint32_t seed, bool passive) {
-    std::vector<std::string> args{"--level", std::to_string(index), "--seed", std::to_string(seed),
+    std::vector<std::string> args{"--level",      std::to_string(index),       "--seed", std::to_string(seed),
                                   "--max-frames", std::to_string(o.maxFrames), "--json"};
     if (!o.assetsDir.empty()) args.insert(args.end(), {"--assets", o.assetsDir.string()});
     if (passive) args.push_back("--passive");
@@ -113,7 +113,8 @@ LevelRow AssessLevel(const AssessOptions& o, int index) {
     LevelRow row;
     row.index = index;
     for (int t = 0; t < o.tries && row.wins == 0; ++t) {
-        const std::string out = RunAll(o.self, {RunArgs(o, index, o.seed + static_cast<std::uint32_t>(t), false)}, 1)[0];
+        const std::string out =
+            RunAll(o.self, {RunArgs(o, index, o.seed + static_cast<std::uint32_t>(t), false)}, 1)[0];
         const nlohmann::json run = LastJsonLine(out);
         ++row.tries;
         if (!run.is_object()) {
@@ -144,8 +145,15 @@ LevelRow AssessLevel(const AssessOptions& o, int index) {
 std::vector<LevelRow> AssessLevels(const AssessOptions& o, const std::vector<int>& indices, int jobs) {
     std::vector<std::vector<std::string>> runs;
     for (int index : indices) {
-        std::vector<std::string> args{"--assess", "--level", std::to_string(index), "--seed", std::to_string(o.seed),
-                                      "--tries", std::to_string(o.tries), "--max-frames", std::to_string(o.maxFrames),
+        std::vector<std::string> args{"--assess",
+                                      "--level",
+                                      std::to_string(index),
+                                      "--seed",
+                                      std::to_string(o.seed),
+                                      "--tries",
+                                      std::to_string(o.tries),
+                                      "--max-frames",
+                                      std::to_string(o.maxFrames),
                                       "--json"};
         if (!o.assetsDir.empty()) args.insert(args.end(), {"--assets", o.assetsDir.string()});
         runs.push_back(args);
@@ -164,9 +172,9 @@ std::vector<LevelRow> AssessLevels(const AssessOptions& o, const std::vector<int
 }
 
 std::string ToJson(const LevelRow& r) {
-    return nlohmann::json{{"index", r.index},   {"file", r.file},       {"tries", r.tries},
-                          {"wins", r.wins},     {"frames", r.frames},   {"kills", r.kills},
-                          {"health", r.health}, {"armed", r.armed},     {"passive", r.passive},
+    return nlohmann::json{{"index", r.index},   {"file", r.file},      {"tries", r.tries},
+                          {"wins", r.wins},     {"frames", r.frames},  {"kills", r.kills},
+                          {"health", r.health}, {"armed", r.armed},    {"passive", r.passive},
                           {"ok", r.ok},         {"problem", r.problem}}
         .dump();
 }
@@ -195,14 +203,15 @@ bool FromJson(const std::string& text, LevelRow& r) {
 std::string FormatTable(const std::vector<LevelRow>& rows) {
     std::string out;
     char line[512];
-    std::snprintf(line, sizeof line, "%-5s  %-24s  %-10s  %6s  %5s  %6s  %-8s  %s\n", "level", "file", "wins/tries",
-                  "frames", "kills", "health", "passive", "verdict");
+    std::snprintf(line, sizeof line, "%-5s  %-24s  %-10s  %6s  %5s  %6s  %-8s  %s\n", "level", "file",
+                  "wins/tries", "frames", "kills", "health", "passive", "verdict");
     out += line;
     int passed = 0;
     for (const LevelRow& r : rows) {
         passed += r.ok ? 1 : 0;
         const std::string wins = std::to_string(r.wins) + "/" + std::to_string(r.tries);
-        const std::string verdict = r.ok ? (r.armed == 0 ? "ok (no armed enemy)" : "ok") : "FAIL: " + r.problem;
+        const std::string verdict =
+            r.ok ? (r.armed == 0 ? "ok (no armed enemy)" : "ok") : "FAIL: " + r.problem;
         std::snprintf(line, sizeof line, "%-5d  %-24s  %-10s  %6d  %5d  %6.1f  %-8s  %s\n", r.index + 1,
                       r.file.c_str(), wins.c_str(), r.frames, r.kills, static_cast<double>(r.health),
                       r.passive.c_str(), verdict.c_str());

@@ -39,7 +39,8 @@ bool PreseedLevel(const std::filesystem::path& dataDir, int index, std::string& 
         return false;
     }
     // A returning player's store: the first launch's checkpoint (which starts at level 0) is behind it.
-    engine::PlayerPrefs::SetInt(TazuLabs::GameStateCheckpoint::GameStateCheckpointLoader::CheckpointLoadedOnceKey, 1);
+    engine::PlayerPrefs::SetInt(
+        TazuLabs::GameStateCheckpoint::GameStateCheckpointLoader::CheckpointLoadedOnceKey, 1);
     engine::PlayerPrefs::SetInt(LevelManager::CurrentLevelKey, index);
     const bool saved = engine::PlayerPrefs::Save();
     engine::PlayerPrefs::Close();
@@ -57,7 +58,8 @@ float FullDeflection(engine::Scene& scene) {
 std::string LevelFile(int index) {
     const LevelDataProvider* provider = nullptr;
     if (engine::Scene* scene = engine::Scene::Current())
-        for (const LevelDataProvider* p : scene->FindObjectsOfType<LevelDataProvider>()) provider = p;
+        for (const LevelDataProvider* p : scene->FindObjectsOfType<LevelDataProvider>())
+            provider = p;
     const LevelData* data = provider ? provider->GetLevelData(index) : nullptr;
     const engine::Prefab* prefab = data ? data->levelPrefab.Get() : nullptr;
     return prefab ? prefab->Path() : std::string();
@@ -103,7 +105,8 @@ public:
     Driver(GameRuntime& game, const PlayOptions& options, PlayResult& result)
         : _game(game), _options(options), _result(result), _brain(options.style, options.seed),
           _finger(FullDeflection(game.scene)),
-          _startFrame(GameManager::FirstTouchFrame + 4 + static_cast<int>((options.seed * 7919u) % LatestStartDelay)) {}
+          _startFrame(GameManager::FirstTouchFrame + 4 +
+                      static_cast<int>((options.seed * 7919u) % LatestStartDelay)) {}
 
     // False once the run is over (won, lost, out of frames, or no game to play).
     bool BeforeFrame() {
@@ -140,10 +143,13 @@ private:
         _result.file = LevelFile(_result.index);
         _connections.push_back(levels->LevelUpEvent.Connect([this](int) { _won = true; }));
         _connections.push_back(levels->LevelFailedEvent.Connect([this] { _lost = true; }));
-        if (const MainPlayerProvider* provider = MainPlayerProvider::Instance(); provider && provider->GetPlayer())
+        if (const MainPlayerProvider* provider = MainPlayerProvider::Instance();
+            provider && provider->GetPlayer())
             if (CatchAndThrowController* hands = provider->GetPlayer()->GetCatchAndThrowController()) {
-                _connections.push_back(hands->CaughtEvent.Connect([this] { ++_result.grabs, _happened = "grab"; }));
-                _connections.push_back(hands->ThrownEvent.Connect([this] { ++_result.throws, _happened = "throw"; }));
+                _connections.push_back(
+                    hands->CaughtEvent.Connect([this] { ++_result.grabs, _happened = "grab"; }));
+                _connections.push_back(
+                    hands->ThrownEvent.Connect([this] { ++_result.throws, _happened = "throw"; }));
             }
         for (const EnemyView& e : Look(_game.scene).enemies)
             ++_result.enemies, _result.armedEnemies += e.armed ? 1 : 0;
@@ -156,7 +162,8 @@ private:
         _over = true;
         const WorldView view = Look(_game.scene);
         _result.health = view.player.health;
-        if (_options.trace) Trace(_result.frames, view, _brain, _won ? "won" : _lost ? "lost" : "out of frames");
+        if (_options.trace)
+            Trace(_result.frames, view, _brain, _won ? "won" : _lost ? "lost" : "out of frames");
         if (const GameManager* gm = GameManager::Instance()) _result.kills = gm->KilledEnemyCount();
         _result.outcome = _won ? Outcome::Won : _lost ? Outcome::Lost : Outcome::NotFinished;
         _finger.Lift();

@@ -32,13 +32,13 @@ const char* OutcomeName(Outcome o); // "won", "lost", "timeout"
 struct PlayResult {
     bool started = false; // false: the game did not start (see error)
     std::string error;
-    int index = -1;    // catalogue index played (0-based)
-    std::string file;  // its level template
+    int index = -1;   // catalogue index played (0-based)
+    std::string file; // its level template
     Outcome outcome = Outcome::NotFinished;
-    int frames = 0;    // frames of play, from the first touch
+    int frames = 0; // frames of play, from the first touch
     int kills = 0;
     int grabs = 0, throws = 0;
-    float health = 0;  // the player's health at the end
+    float health = 0;                  // the player's health at the end
     int enemies = 0, armedEnemies = 0; // at the start of play
     bool savedToDisk = false;          // what the game wrote reached the disk
     std::string saveProblem;

@@ -8,25 +8,25 @@
 namespace bot {
 namespace {
 
-constexpr int ReplanFrames = 6;          // a route is searched again this often (targets move)
-constexpr int MapRefreshFrames = 30;     // moved obstacles are measured again at most this often
-constexpr float SteerReach = 4.0f;       // units of route looked ahead for a straight line
-constexpr float GrabReach = 3.0f;        // closer than this (and a clear line) it walks straight in
-constexpr float EnemyThrowRange = 5.5f;  // a thrown enemy still flies hard this far
-constexpr float WallThrowRange = 3.2f;   // walls are thrown at from close by, squarely
-constexpr float WallAimDegrees = 12.0f;  // walls are wide
-constexpr float TargetHalfWidth = 0.5f;  // an enemy's body, for the aim at distance
-constexpr float MinAimDegrees = 3.0f;    // the turn settles within about this
-constexpr float AimDeflection = 0.2f;    // turning on the spot: barely moving
-constexpr int LongestHold = 8 * 60;      // frames: a held enemy is thrown by then whatever is ahead
-constexpr float BehindMargin = 4.0f;     // calm enemies this far behind the player are left alone
+constexpr int ReplanFrames = 6;         // a route is searched again this often (targets move)
+constexpr int MapRefreshFrames = 30;    // moved obstacles are measured again at most this often
+constexpr float SteerReach = 4.0f;      // units of route looked ahead for a straight line
+constexpr float GrabReach = 3.0f;       // closer than this (and a clear line) it walks straight in
+constexpr float EnemyThrowRange = 5.5f; // a thrown enemy still flies hard this far
+constexpr float WallThrowRange = 3.2f;  // walls are thrown at from close by, squarely
+constexpr float WallAimDegrees = 12.0f; // walls are wide
+constexpr float TargetHalfWidth = 0.5f; // an enemy's body, for the aim at distance
+constexpr float MinAimDegrees = 3.0f;   // the turn settles within about this
+constexpr float AimDeflection = 0.2f;   // turning on the spot: barely moving
+constexpr int LongestHold = 8 * 60;     // frames: a held enemy is thrown by then whatever is ahead
+constexpr float BehindMargin = 4.0f;    // calm enemies this far behind the player are left alone
 constexpr float ConeMarginDegrees = 12.0f;
-constexpr float ConeMargin = 1.5f;       // units added to a cone's reach
-constexpr float ConeCost = 12.0f;        // per unit walked in a calm enemy's cone
-constexpr float GunmanCost = 2.0f;       // per unit walked in reach of an alert gunman
-constexpr float KeepAwayRadius = 1.6f;   // the passive walker keeps this far from enemies
+constexpr float ConeMargin = 1.5f;     // units added to a cone's reach
+constexpr float ConeCost = 12.0f;      // per unit walked in a calm enemy's cone
+constexpr float GunmanCost = 2.0f;     // per unit walked in reach of an alert gunman
+constexpr float KeepAwayRadius = 1.6f; // the passive walker keeps this far from enemies
 constexpr float KeepAwayCost = 400.0f;
-constexpr int StuckFrames = 90;          // frames without progress that count as stuck
+constexpr int StuckFrames = 90; // frames without progress that count as stuck
 constexpr float StuckDistance = 0.6f;
 constexpr int EscapeFrames = 24;
 constexpr int UnreachableFrames = 5 * 60;
@@ -48,8 +48,8 @@ std::size_t Signature(const WorldView& view) {
     std::size_t h = view.obstacles.size();
     for (const ObstacleView& o : view.obstacles) {
         const auto q = [](float v) { return static_cast<std::size_t>(static_cast<long>(std::floor(v * 4))); };
-        h = h * 1000003u ^ (reinterpret_cast<std::uintptr_t>(o.collider) + q(o.min.x) * 31 + q(o.min.y) * 131 +
-                            q(o.max.x) * 521 + q(o.max.y) * 1031);
+        h = h * 1000003u ^ (reinterpret_cast<std::uintptr_t>(o.collider) + q(o.min.x) * 31 +
+                            q(o.min.y) * 131 + q(o.max.x) * 521 + q(o.max.y) * 1031);
     }
     return h;
 }
@@ -116,7 +116,8 @@ CostField Brain::Costs(const WorldView& view, const Catchable* target) const {
 Finger Brain::Walk(const WorldView& view, const std::function<bool(Flat)>& isGoal,
                    const std::function<float(Flat)>& remaining, const Catchable* goalId) {
     const bool toFinish = goalId == nullptr;
-    if (!_route || _routeGoal != goalId || _routeToFinish != toFinish || _frame - _routeFrame >= ReplanFrames) {
+    if (!_route || _routeGoal != goalId || _routeToFinish != toFinish ||
+        _frame - _routeFrame >= ReplanFrames) {
         _route = FindRoute(_grid, Costs(view, goalId), view.player.position, isGoal, remaining);
         _routeGoal = goalId;
         _routeToFinish = toFinish;
@@ -131,8 +132,8 @@ Finger Brain::ToFinish(const WorldView& view) {
     if (!view.hasFinish) return {};
     const float line = view.finish.y + 0.5f;
     Finger f = Walk(
-        view, [line](Flat p) { return p.y >= line; },
-        [line](Flat p) { return std::max(0.0f, line - p.y); }, nullptr);
+        view, [line](Flat p) { return p.y >= line; }, [line](Flat p) { return std::max(0.0f, line - p.y); },
+        nullptr);
     if (!_route) f = Toward(view.player.position, {view.player.position.x, line});
     return f;
 }
@@ -222,9 +223,9 @@ Finger Brain::Hold(const WorldView& view) {
             [goal](Flat p) { return engine::Magnitude(p - goal); }, target->id);
         return _route ? f : Toward(at, target->position);
     }
-    const float tolerance = target->isEnemy
-                                ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
-                                : WallAimDegrees;
+    const float tolerance =
+        target->isEnemy ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
+                        : WallAimDegrees;
     if (AngleBetween(view.player.forward, toTarget) <= tolerance || _heldFrames > LongestHold) {
         _intent += ": throw";
         return {true, view.player.forward, 0};

@@ -139,8 +139,9 @@ std::optional<Route> FindRoute(const NavGrid& grid, const CostField& extra, Flat
                 continue;
             const float step = (k >= 4 ? 1.41421356f : 1.0f) * NavGrid::CellSize;
             const float shy = std::max(0.0f, ShyDistance - grid.Clearance(next)) * WallShyness;
-            const float through = cost[static_cast<std::size_t>(cell)] +
-                                  step * (1.0f + shy + (extra.empty() ? 0.0f : extra[static_cast<std::size_t>(next)]));
+            const float through =
+                cost[static_cast<std::size_t>(cell)] +
+                step * (1.0f + shy + (extra.empty() ? 0.0f : extra[static_cast<std::size_t>(next)]));
             if (through >= cost[static_cast<std::size_t>(next)]) continue;
             cost[static_cast<std::size_t>(next)] = through;
             cameFrom[static_cast<std::size_t>(next)] = cell;

@@ -23,7 +23,8 @@ namespace {
 
 // Layers of things that move with the fight or never block a walk: Ignore Raycast (triggers such as
 // the catch zone), Player, Enemy, Bullet, Shield, Regdoll.
-constexpr unsigned NotObstacleLayers = (1u << 2) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 11);
+constexpr unsigned NotObstacleLayers =
+    (1u << 2) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 11);
 constexpr float StepHeight = 0.4f; // what the walker steps over (the navigation bake's climb)
 constexpr float BodyHeight = 1.8f; // what the walker's body meets above the ground
 

@@ -61,8 +61,9 @@ int ParseOptions(int argc, char** argv, BotOptions& o) {
     std::string data, assets, rowFile, printTable;
     app.add_option("--data", data, "Data folder for the run's saves (default: a fresh temporary one)");
     app.add_option("--assets", assets, "The game's assets folder (default: the game's own search)");
-    app.add_option("--level", level, "Catalogue index of the level to play (0 = the first); chosen by "
-                                     "saving it as the player's progress before the game starts")
+    app.add_option("--level", level,
+                   "Catalogue index of the level to play (0 = the first); chosen by "
+                   "saving it as the player's progress before the game starts")
         ->check(CLI::Range(0, 100000));
     app.add_option("--seed", o.seed, "Seed of the game's random generator and of the bot's own choices");
     app.add_flag("--passive", o.passive, "Only walk to the finish: never grab, never throw");
@@ -71,15 +72,18 @@ int ParseOptions(int argc, char** argv, BotOptions& o) {
     app.add_flag("--json", o.json, "Print the result as one JSON object");
     app.add_flag("--trace", o.trace, "Say what the bot is doing on standard error as it plays");
     app.add_option("--expect-saved-level", expect, "Fail unless the saved CurrentLevel is this afterwards");
-    app.add_flag("--assess", o.assess, "Judge the level given by --level (fighting tries, then a passive run)");
-    app.add_option("--tries", o.tries, "Fighting runs an assessment may take to win")->check(CLI::Range(1, 100));
+    app.add_flag("--assess", o.assess,
+                 "Judge the level given by --level (fighting tries, then a passive run)");
+    app.add_option("--tries", o.tries, "Fighting runs an assessment may take to win")
+        ->check(CLI::Range(1, 100));
     app.add_flag("--table", o.table, "Judge every level of the catalogue and print the table");
     app.add_option("--jobs", o.jobs, "Levels judged at once by --table (default: one per core)")
         ->check(CLI::Range(1, 1024));
     app.add_option("--row-file", rowFile, "With --assess: also write the level's row (JSON) to this file");
     app.add_option("--print-table", printTable,
                    "Print the table of the rows (*.json) in this folder; fail unless every row passes");
-    app.add_flag("--window", o.window, "Play in a window (mouse and screen as the game's own) instead of headless");
+    app.add_flag("--window", o.window,
+                 "Play in a window (mouse and screen as the game's own) instead of headless");
     app.add_option("--frames", o.windowFrames, "With --window: frames to run, then close (0 = until closed)")
         ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", o.screenshot, "With --window and --frames: a PNG of the last frame");
@@ -132,12 +136,14 @@ int SavedLevel(const std::filesystem::path& dataDir) {
 }
 
 void PrintText(const bot::PlayResult& r, int saved) {
-    std::printf("level %d (%s): %s after %d frames of play, %d kills, health %.1f\n", r.index + 1, r.file.c_str(),
+    std::printf("level %d (%s): %s after %d frames of play, %d kills, health %.1f\n", r.index + 1,
+                r.file.c_str(),
                 r.outcome == bot::Outcome::Won    ? "completed"
                 : r.outcome == bot::Outcome::Lost ? "failed"
                                                   : "not finished",
                 r.frames, r.kills, static_cast<double>(r.health));
-    std::printf("enemies: %d (%d armed), grabbed: %d, thrown: %d\n", r.enemies, r.armedEnemies, r.grabs, r.throws);
+    std::printf("enemies: %d (%d armed), grabbed: %d, thrown: %d\n", r.enemies, r.armedEnemies, r.grabs,
+                r.throws);
     std::printf("saved CurrentLevel: %d\n", saved);
     std::printf("errors logged: %d\n", r.errorsLogged);
     if (r.errorsLogged > 0) std::printf("  first error: %s\n", r.firstError.c_str());
@@ -222,10 +228,13 @@ int Table(const BotOptions& o) {
     std::vector<int> indices;
     for (int i = 0; i < count; ++i)
         indices.push_back(i);
-    const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int jobs =
+        o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::vector<bot::LevelRow> rows = bot::AssessLevels(AssessFrom(o), indices, jobs);
     std::printf("%s", bot::FormatTable(rows).c_str());
-    return std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; }) && !rows.empty() ? 0 : 1;
+    return std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; }) && !rows.empty()
+               ? 0
+               : 1;
 }
 
 int PrintTable(const std::filesystem::path& folder) {
@@ -243,11 +252,13 @@ int PrintTable(const std::filesystem::path& folder) {
         }
         rows.push_back(row);
     }
-    std::sort(rows.begin(), rows.end(), [](const bot::LevelRow& a, const bot::LevelRow& b) { return a.index < b.index; });
+    std::sort(rows.begin(), rows.end(),
+              [](const bot::LevelRow& a, const bot::LevelRow& b) { return a.index < b.index; });
     std::printf("%s", bot::FormatTable(rows).c_str());
     if (rows.empty()) std::printf("no level rows in %s\n", folder.c_str());
-    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; }) ? 0
-                                                                                                             : 1;
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; })
+               ? 0
+               : 1;
 }
 
 } // namespace
