@@ -51,8 +51,8 @@ AppOptions GameOptions(const char* folder) {
 }
 
 // A scripted finger plays the first level: a tap only starts it (the joystick centres on the press
-// point), a drag upward steers to the finish between the walls. The outcome line says what became of
-// each run.
+// point), a drag straight upward walks into the first guard's sight and is shot down. The outcome line
+// says what became of each run.
 TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
     struct Case {
         const char* script;
@@ -64,8 +64,8 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
          R"({"level": 1, "outcome": "waiting", "frames": 20, "kills": 0})"},
         {"tap 40:270,300:400", 400, "level 1: running after 400 frames, 0 kills", nullptr},
         // On the first level after the tutorial (whose barriers a straight drag cannot pass).
-        {"drag 40:270,300:270,400:10:600", 500, "level 2: won after 500 frames, 0 kills",
-         R"({"level": 2, "outcome": "won", "frames": 500, "kills": 0})"},
+        {"drag 40:270,300:270,400:10:600", 500, "level 2: lost after 500 frames, 0 kills",
+         R"({"level": 2, "outcome": "lost", "frames": 500, "kills": 0})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -53,8 +53,8 @@ TEST(DesignerRanges, AFixedLevelIndexPastTheCatalogueIsRefused) {
                 std::to_string(index) + "}]}");
     };
     EXPECT_THAT(ErrorOf([&] { engine::Validate(*provider(99)); }),
-                HasSubstr("components[0]._fixedLevelIndex: expected a value from -1 to 3, got 99"));
-    EXPECT_THAT(ErrorOf([&] { engine::Validate(*provider(-2)); }), HasSubstr("from -1 to 3"));
+                HasSubstr("components[0]._fixedLevelIndex: expected a value from -1 to 20, got 99"));
+    EXPECT_THAT(ErrorOf([&] { engine::Validate(*provider(-2)); }), HasSubstr("from -1 to 20"));
     EXPECT_NO_THROW(engine::Validate(*provider(2)));
     EXPECT_NO_THROW(engine::Validate(*provider(-1)));
 }

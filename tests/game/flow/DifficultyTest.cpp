@@ -82,21 +82,25 @@ TEST(Difficulty, LerpCoversEveryFieldAndClampsT) {
     EXPECT_FLOAT_EQ(a.Lerp(b, -1).patrolRadius, 6);
 }
 
-// The shipped configuration: both sets and a curve that rises from easy (level 1) to hard (level 8+).
+// The shipped configuration: both sets and a curve that rises from easy (the first level after the
+// tutorial, number 2) to hard (the last designed level, number 20, and every later one).
 TEST(Difficulty, ShippedConfigurationRisesFromEasyToHard) {
     engine::AssetDatabase db(spine_test::AssetsFolder());
     auto config = db.Load<GameConfig>("config/game_config.json");
     ASSERT_TRUE(config);
     EXPECT_FLOAT_EQ(config->PlayerHealth, 100);
     float previous = -1;
-    for (int level = 1; level <= 9; ++level) {
+    for (int level = 1; level <= 21; ++level) {
         config->SetCurrentLevel(level);
         EXPECT_GE(config->difficulty, previous) << "level " << level;
         previous = config->difficulty;
     }
-    config->SetCurrentLevel(1);
+    config->SetCurrentLevel(2);
     EXPECT_FLOAT_EQ(config->patrolRadius(), config->EasyDifficulty().patrolRadius);
-    config->SetCurrentLevel(8);
+    config->SetCurrentLevel(11);
+    EXPECT_GT(config->difficulty, 0.2f) << "the middle of the designed levels is neither easy nor hard";
+    EXPECT_LT(config->difficulty, 0.8f);
+    config->SetCurrentLevel(20);
     EXPECT_FLOAT_EQ(config->patrolRadius(), config->HardDifficulty().patrolRadius);
     EXPECT_NE(config->EasyDifficulty().patrolRadius, config->HardDifficulty().patrolRadius);
 }

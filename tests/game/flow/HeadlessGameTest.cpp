@@ -57,7 +57,7 @@ TEST(HeadlessGame, APressAfterFrame30StartsTheSavedLevel) {
     EXPECT_TRUE(GameManager::Instance()->IsGameStarted());
     EXPECT_EQ(LevelManager::Instance()->CurrentLevelIndex(), 2);
     ASSERT_NE(LevelManager::Instance()->CurrentLevelInstance(), nullptr);
-    EXPECT_EQ(LevelManager::Instance()->CurrentLevelInstance()->Name(), "Level 2");
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevelInstance()->Name(), "Two Posts");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The level catalogue: the designed levels in order, then the seeded pseudo-random continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "game/flow/LevelDataProvider.h"
@@ -149,22 +150,25 @@ TEST(CatalogueInScene, FixedLevelIndexPicksTheTemplateOnly) {
     GameSession s(data.Path());
     s.Step();
     auto& provider = s.ComponentAt<LevelDataProvider>("Game");
-    EXPECT_EQ(provider.CatalogueCount(), 4);
+    EXPECT_EQ(provider.CatalogueCount(), 21); // the tutorial and twenty designed levels
     provider.SetFixedLevelIndex(2);
     s.Levels().LoadNextLevel(); // index 1
     s.Step();
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 2"});
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Two Posts"});
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
     const GameConfig& config = *GameConfigProvider::Config();
-    EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(1.0f / 7));
+    const FloatRange range = config.levelRange; // level number 2, not the template's number 3
+    EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(std::clamp(
+                                           (2 - range.min) / (range.max - range.min), 0.0f, 1.0f)));
 
     // Past the catalogue, without the override: the continuation's entry, never the first level.
     provider.SetFixedLevelIndex(-1);
     for (int i = 0; i < 4; ++i)
         s.Levels().LoadNextLevel(); // index 5, four loads within one frame
     s.Step();
-    const std::string expected = "Level " + std::to_string(provider.RandomLevels()[5]);
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{expected});
+    const engine::Prefab* expected = provider.GetLevelData(5)->levelPrefab.Get();
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{expected->RootName()});
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // level index across runs, with the real SQLite store in a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/flow/GameConfig.h"
 #include "game/flow/WinTextController.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
@@ -124,7 +126,7 @@ TEST_F(SessionFlow, ReachingTheFinishCompletesOnceSavesAndTheNextRunResumesThere
     again.Step();
     EXPECT_EQ(again.Levels().CurrentLevelIndex(), 1);
     EXPECT_EQ(again.TextAt("UI/HUD/Level Text"), "Lv. 2");
-    EXPECT_EQ(again.LevelInstances(), std::vector<std::string>{"Level 1"});
+    EXPECT_EQ(again.LevelInstances(), std::vector<std::string>{"First Post"});
     again.StartByTouch();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Loaded", "Start(1)"}));
 }
@@ -187,10 +189,12 @@ TEST_F(SessionFlow, NextLevelButtonLoadsAndStartsTheFollowingLevel) {
     EXPECT_TRUE(s.Game().IsGameStarted());
     EXPECT_EQ(s.Levels().CurrentLevelIndex(), 1);
     EXPECT_EQ(s.TextAt("UI/HUD/Level Text"), "Lv. 2");
-    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"Level 1"});
-    // Level number 2 plays at curve(1/7) of the configuration's difficulty curve.
+    EXPECT_EQ(s.LevelInstances(), std::vector<std::string>{"First Post"});
+    // Level number 2 plays at its place in the configuration's level range.
     const GameConfig& config = *GameConfigProvider::Config();
-    EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(1.0f / 7));
+    const FloatRange range = config.levelRange;
+    EXPECT_FLOAT_EQ(config.difficulty, config.difficultyCurve.Evaluate(std::clamp(
+                                           (2 - range.min) / (range.max - range.min), 0.0f, 1.0f)));
     // The finish line followed the new level: progress starts over.
     s.MovePlayerToZ(s.Detector().InitialPosition().z);
     s.Step();
