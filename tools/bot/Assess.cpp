@@ -128,9 +128,16 @@ LevelRow AssessLevel(const AssessOptions& o, int index) {
         row.health = run.value("health", 0.0f);
         if (run.value("outcome", "") == "won") row.wins = 1;
     }
-    const nlohmann::json passive = LastJsonLine(RunAll(o.self, {RunArgs(o, index, o.seed, true)}, 1)[0]);
-    row.passive = passive.is_object() ? passive.value("outcome", "?") : "crashed";
-    if (passive.is_object()) row.armed = passive.value("armed", row.armed);
+    // A level whose enemies carry no gun cannot be lost by walking: the passive run would only
+    // wait out its frames.
+    // (When no fighting run said what the level holds, the passive run is played to find out.)
+    if (row.armed > 0 || row.file.empty()) {
+        const nlohmann::json passive = LastJsonLine(RunAll(o.self, {RunArgs(o, index, o.seed, true)}, 1)[0]);
+        row.passive = passive.is_object() ? passive.value("outcome", "?") : "crashed";
+        if (passive.is_object()) row.armed = passive.value("armed", row.armed);
+    } else {
+        row.passive = "-";
+    }
     if (row.wins == 0)
         row.problem = "the fighting bot did not win in " + std::to_string(row.tries) + " tries";
     else if (row.armed > 0 && row.passive != "lost")

@@ -31,7 +31,7 @@ namespace {
 
 constexpr engine::Vector2 PressPoint{270, 200}; // low on a 540 x 960 screen, clear of every panel
 constexpr int LatestStartDelay = 45;            // frames: seeds spread the first touch over this
-constexpr int TraceEvery = 30;
+constexpr int TraceEvery = 10;
 
 bool PreseedLevel(const std::filesystem::path& dataDir, int index, std::string& error) {
     if (!engine::PlayerPrefs::Open(dataDir)) {

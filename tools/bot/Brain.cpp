@@ -12,7 +12,16 @@ constexpr int ReplanFrames = 6;         // a route is searched again this often 
 constexpr int MapRefreshFrames = 30;    // moved obstacles are measured again at most this often
 constexpr float SteerReach = 4.0f;      // units of route looked ahead for a straight line
 constexpr float GrabReach = 3.0f;       // closer than this (and a clear line) it walks straight in
-constexpr float EnemyThrowRange = 5.5f; // a thrown enemy still flies hard this far
+constexpr float EnemyThrowRange = 4.5f; // a thrown enemy flies hard and straight this far
+constexpr float ShieldReach = 14.0f;    // gunmen this near are faced while holding
+constexpr float HeldShotReach = 16.0f;  // the held gun's shot is saved for gunmen this near
+constexpr float HeldShotClose = 7.0f;   // nearer than this the held shot is aimed standing
+constexpr float HeldGunOffset = 0.28f;  // the held gun's muzzle, right of the player's middle
+constexpr int HeldShotFrames = 93;
+constexpr float EvadeDegrees = 50.0f; // the slant of a run at a gunman
+constexpr int ZigFrames = 24;         // frames between switches of the slant
+constexpr float EvadeLookAhead =
+    1.5f; // units that must be free along a slant      // frames from the grab until the held gun has fired
 constexpr float WallThrowRange = 3.2f;  // walls are thrown at from close by, squarely
 constexpr float WallAimDegrees = 12.0f; // walls are wide
 constexpr float TargetHalfWidth = 0.5f; // an enemy's body, for the aim at distance
@@ -56,7 +65,8 @@ std::size_t Signature(const WorldView& view) {
 
 } // namespace
 
-Brain::Brain(Style style, std::uint32_t seed) : _style(style), _random(seed) {}
+Brain::Brain(Style style, std::uint32_t seed)
+    : _style(style), _random(seed), _zigPhase(static_cast<int>(_random() % ZigFrames)) {}
 
 void Brain::UpdateMap(const WorldView& view) {
     const std::size_t signature = Signature(view);
@@ -138,6 +148,12 @@ Finger Brain::ToFinish(const WorldView& view) {
     return f;
 }
 
+bool Brain::Passed(const WorldView& view, const EnemyView& e) const {
+    const bool behind = e.position.y < view.player.position.y - BehindMargin;
+    const bool beyond = view.hasFinish && e.position.y > view.finish.y + 1.0f;
+    return !e.alert && (behind || beyond);
+}
+
 bool Brain::Unreachable(const Catchable* id) const {
     return std::any_of(_unreachable.begin(), _unreachable.end(),
                        [&](const auto& u) { return u.first == id && u.second > _frame; });
@@ -147,10 +163,7 @@ const EnemyView* Brain::ChooseEnemy(const WorldView& view) {
     const EnemyView* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     for (const EnemyView& e : view.enemies) {
-        if (!e.free || e.held || Unreachable(e.id)) continue;
-        const bool behind = e.position.y < view.player.position.y - BehindMargin;
-        const bool beyond = view.hasFinish && e.position.y > view.finish.y + 1.0f;
-        if (!e.alert && (behind || beyond)) continue;
+        if (!e.free || e.held || Unreachable(e.id) || Passed(view, e)) continue;
         // Gunmen firing come first, then the nearest; the current target is kept unless clearly beaten.
         float score = engine::Magnitude(e.position - view.player.position);
         if (e.shooting) score -= 4.0f;
@@ -161,11 +174,31 @@ const EnemyView* Brain::ChooseEnemy(const WorldView& view) {
     return best;
 }
 
+Finger Brain::Evade(const WorldView& view, const EnemyView& enemy) {
+    // The gunman fires along his facing, which follows the player: running at him slantwise, the
+    // slant switching sides now and then, lets most of his bullets pass behind.
+    const Flat at = view.player.position;
+    const Flat direct = engine::Normalized(enemy.position - at);
+    const int side = ((_frame + _zigPhase) / ZigFrames) % 2 == 0 ? 1 : -1;
+    for (const int s : {side, -side}) {
+        const float a = static_cast<float>(s) * EvadeDegrees * engine::Deg2Rad;
+        const Flat d{direct.x * std::cos(a) - direct.y * std::sin(a),
+                     direct.x * std::sin(a) + direct.y * std::cos(a)};
+        if (_grid.LineClear(at, at + d * EvadeLookAhead)) return {false, d, 1.0f};
+    }
+    return {false, direct, 1.0f};
+}
+
 Finger Brain::Approach(const WorldView& view, const EnemyView& enemy) {
     _intent = enemy.alert ? "at an alert enemy" : "around the cones to an enemy";
     const Flat at = view.player.position;
-    if (engine::Magnitude(enemy.position - at) < GrabReach && _grid.LineClear(at, enemy.position, true))
-        return Toward(at, enemy.position);
+    const float distance = engine::Magnitude(enemy.position - at);
+    const bool open = _grid.LineClear(at, enemy.position, true);
+    if (distance < GrabReach && open) return Toward(at, enemy.position);
+    if (enemy.armed && enemy.alert && open && _grid.LineClear(at, enemy.position)) {
+        _intent = "at an alert gunman, dodging";
+        return Evade(view, enemy);
+    }
     const Flat goal = enemy.position;
     Finger f = Walk(
         view, [goal](Flat p) { return engine::Magnitude(p - goal) < 0.8f; },
@@ -177,21 +210,32 @@ Finger Brain::Approach(const WorldView& view, const EnemyView& enemy) {
     return f;
 }
 
+const EnemyView* Brain::NearestGunman(const WorldView& view, float reach) const {
+    const EnemyView* best = nullptr;
+    float bestDistance = reach;
+    for (const EnemyView& e : view.enemies) {
+        if (e.held || !e.free || !e.armed || !e.alert) continue;
+        const float d = engine::Magnitude(e.position - view.player.position);
+        if (d < bestDistance && _grid.LineClear(view.player.position, e.position, true))
+            best = &e, bestDistance = d;
+    }
+    return best;
+}
+
 std::optional<Brain::Target> Brain::ThrowTarget(const WorldView& view) const {
+    // The held enemy is a shield and a missile: it is carried on to the next enemy (a gunman in
+    // sight first, else the nearest one ahead) and thrown into him, which kills both.
+    if (const EnemyView* gunman = NearestGunman(view, ShieldReach))
+        return Target{gunman->id, gunman->position, true};
     const Flat at = view.player.position;
     const EnemyView* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
+    float bestDistance = std::numeric_limits<float>::max();
     for (const EnemyView& e : view.enemies) {
-        if (e.held || !e.free) continue;
-        const float distance = engine::Magnitude(e.position - at);
-        const bool gunman = e.armed && e.alert;
-        // Gunmen anywhere in sight; calm ones only when close (a throw wakes nobody it kills).
-        if (!gunman && distance > 10.0f) continue;
-        if (!_grid.LineClear(at, e.position, true)) continue;
-        const float score = distance - (gunman ? 100.0f : 0.0f);
-        if (score < bestScore) best = &e, bestScore = score;
+        if (e.held || !e.free || Unreachable(e.id) || Passed(view, e)) continue;
+        if (const float d = engine::Magnitude(e.position - at); d < bestDistance) best = &e, bestDistance = d;
     }
     if (best) return Target{best->id, best->position, true};
+    // Nobody left: into the nearest wall.
     std::optional<Target> wall;
     float wallDistance = std::numeric_limits<float>::max();
     for (const ObstacleView& o : view.obstacles) {
@@ -203,19 +247,41 @@ std::optional<Brain::Target> Brain::ThrowTarget(const WorldView& view) const {
     return wall;
 }
 
+Finger Brain::Aim(const WorldView& view, Flat target, float tolerance, bool fromGun) {
+    const Flat at = view.player.position;
+    // The held gun sits a little right of the middle; its shot flies parallel to the facing.
+    const Flat right{view.player.forward.y, -view.player.forward.x};
+    const Flat from = fromGun ? at + right * HeldGunOffset : at;
+    const Flat toTarget = target - from;
+    if (AngleBetween(view.player.forward, toTarget) <= tolerance) return {true, view.player.forward, 0};
+    return Toward(from, target, AimDeflection);
+}
+
 Finger Brain::Hold(const WorldView& view) {
     ++_heldFrames;
     const Flat at = view.player.position;
+    // The held enemy's gun fires once for the player 1.5 s after the grab: first, that shot goes
+    // at the nearest gunman in sight, the shield between him and the player meanwhile.
+    if (_heldFrames < HeldShotFrames)
+        if (const EnemyView* gunman = NearestGunman(view, HeldShotReach)) {
+            _intent = "holding, the held gun on a gunman";
+            const float d = engine::Magnitude(gunman->position - at);
+            Finger f = Aim(view, gunman->position, 0.0f, true);
+            if (d > HeldShotClose) f.deflection = 1.0f; // closing in while turning to him
+            f.lift = false;
+            return f;
+        }
     const std::optional<Target> target = ThrowTarget(view);
     if (!target) {
         _intent = "holding, nothing to throw at";
         return _heldFrames > 90 ? Finger{true, view.player.forward, 0} : ToFinish(view);
     }
-    _intent = target->isEnemy ? "holding, facing an enemy" : "holding, to a wall";
-    const Flat toTarget = target->position - at;
-    const float distance = engine::Magnitude(toTarget);
+    _intent = target->isEnemy ? "holding, to throw into an enemy" : "holding, to a wall";
+    const float distance = engine::Magnitude(target->position - at);
     const float range = target->isEnemy ? EnemyThrowRange : WallThrowRange;
-    if (distance > range) {
+    // The line to a wall ends in it: only the way up to it has to be open.
+    const Flat shortOf = target->position - (target->position - at) / std::max(distance, 1e-3f) * 0.75f;
+    if (_heldFrames <= LongestHold && (distance > range || !_grid.LineClear(at, shortOf, true))) {
         if (_grid.LineClear(at, target->position)) return Toward(at, target->position);
         const Flat goal = target->position;
         Finger f = Walk(
@@ -224,13 +290,12 @@ Finger Brain::Hold(const WorldView& view) {
         return _route ? f : Toward(at, target->position);
     }
     const float tolerance =
-        target->isEnemy ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
-                        : WallAimDegrees;
-    if (AngleBetween(view.player.forward, toTarget) <= tolerance || _heldFrames > LongestHold) {
-        _intent += ": throw";
-        return {true, view.player.forward, 0};
-    }
-    return Toward(at, target->position, AimDeflection);
+        _heldFrames > LongestHold ? 180.0f
+        : target->isEnemy ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
+                          : WallAimDegrees;
+    Finger f = Aim(view, target->position, tolerance, false);
+    if (f.lift) _intent += ": throw";
+    return f;
 }
 
 bool Brain::Stuck(const WorldView& view, Finger& escape) {

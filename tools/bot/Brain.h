@@ -47,7 +47,14 @@ private:
     Finger ToFinish(const WorldView& view);
     Finger Approach(const WorldView& view, const EnemyView& enemy);
     Finger Hold(const WorldView& view);
+    Finger Evade(const WorldView& view, const EnemyView& enemy);
     std::optional<Target> ThrowTarget(const WorldView& view) const;
+    const EnemyView* NearestGunman(const WorldView& view, float reach) const;
+    // Turns on the spot toward `target` and lifts the finger once the facing is within `tolerance`
+    // degrees (of the line from the held gun when `fromGun`).
+    Finger Aim(const WorldView& view, Flat target, float tolerance, bool fromGun);
+    // A calm enemy left behind or standing past the finish: not worth the fight.
+    bool Passed(const WorldView& view, const EnemyView& e) const;
     const EnemyView* ChooseEnemy(const WorldView& view);
     Finger Walk(const WorldView& view, const std::function<bool(Flat)>& isGoal,
                 const std::function<float(Flat)>& remaining, const Catchable* goalId);
@@ -58,6 +65,7 @@ private:
 
     Style _style;
     std::mt19937 _random;
+    int _zigPhase = 0; // frames: where in its rhythm the dodging slant starts
     NavGrid _grid;
     std::size_t _mapSignature = 0;
     std::size_t _obstacleCount = 0;
