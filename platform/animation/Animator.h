@@ -41,6 +41,10 @@ struct AnimatorLayer {
 
 enum class AvatarIKGoal { LeftHand = 0, RightHand = 1 };
 
+template <> struct EnumNames<AvatarIKGoal> {
+    static constexpr std::array entries{EnumEntry{0, "LeftHand"}, EnumEntry{1, "RightHand"}};
+};
+
 class Animator : public Component {
 public:
     // Stable id of a parameter name (the same in every process).

@@ -34,9 +34,18 @@ void PoseClip::VisitFields(FieldVisitor& v) {
     v.Field("bones", bones);
 }
 
+void IKChainClip::VisitFields(FieldVisitor& v) {
+    v.Field("goal", goal);
+    v.Field("upper", upper);
+    v.Field("lower", lower);
+    v.Field("end", end);
+    v.Field("pole", pole);
+}
+
 void PoseSet::VisitFields(FieldVisitor& v) {
     v.Field("locomotion", locomotion);
     v.Field("poses", poses);
+    v.Field("ik", ik);
 }
 
 void PoseDriver::VisitFields(FieldVisitor& v) {
@@ -112,6 +121,7 @@ void PoseDriver::Start() {
     }
     std::sort(_layers.begin(), _layers.end(),
               [](const Layer& a, const Layer& b) { return a.animatorIndex < b.animatorIndex; });
+    ResolveChains(set.ik); // before the per-slot tables: the chains' bones are slots too
     for (Pose& pose : _poses) {
         pose.channelOfSlot.assign(_slots.size(), -1);
         for (std::size_t c = 0; c < pose.channels.size(); ++c)
@@ -120,6 +130,31 @@ void PoseDriver::Start() {
     _offsets.assign(_slots.size(), Quaternion(1, 0, 0, 0));
     _rebinds = animator->RebindCount();
     _ready = true;
+}
+
+void PoseDriver::ResolveChains(const std::vector<IKChainClip>& chains) {
+    for (const IKChainClip& clip : chains) {
+        const std::string goal = EnumNames<AvatarIKGoal>::entries[static_cast<int>(clip.goal) & 1].name;
+        const std::string where = "PoseDriver on '" + gameObject().Name() + "': the " + goal + " IK chain";
+        Transform* bones[3] = {transform().Find(clip.upper), transform().Find(clip.lower),
+                               transform().Find(clip.end)};
+        const std::string* paths[3] = {&clip.upper, &clip.lower, &clip.end};
+        bool usable = true;
+        for (int i = 0; i < 3 && usable; ++i) {
+            if (!bones[i]) {
+                Log::Error(where + " names bone '" + *paths[i] + "', which the rig does not have");
+                usable = false;
+            } else if (i > 0 && bones[i]->Parent() != bones[i - 1]) {
+                Log::Error(where + ": bone '" + *paths[i] + "' is not a child of '" + *paths[i - 1] + "'");
+                usable = false;
+            }
+        }
+        if (!usable) continue;
+        for (int i = 0; i < 3; ++i) // back to the animated pose every frame, solved or not
+            SlotOf(*paths[i], "an IK chain");
+        _chains.push_back(Chain{clip.goal, Handle<Transform>(bones[0]), Handle<Transform>(bones[1]),
+                                Handle<Transform>(bones[2]), clip.pole});
+    }
 }
 
 std::string_view PoseDriver::CurrentPose(int layerIndex) const {
@@ -134,6 +169,40 @@ void PoseDriver::LateUpdate() {
 
 namespace {
 constexpr float TwoPi = 6.28318530718f;
+
+struct ChainTurns {
+    Quaternion upper{1, 0, 0, 0}, lower{1, 0, 0, 0}; // world-space turns of the two bones
+};
+
+Vector3 AnyPerpendicular(const Vector3& v) {
+    const Vector3 c = Cross(v, axis::Up);
+    return SqrMagnitude(c) > 1e-8f ? c : Cross(v, axis::Right);
+}
+
+// The turns that put the end of the chain shoulder (a) - elbow (b) - hand (c) on `target`, the elbow
+// bending toward `pole`; out of reach, the chain lies straight toward the target.
+ChainTurns TwoBoneTurns(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& target,
+                        const Vector3& pole) {
+    const float upper = Distance(a, b), lower = Distance(b, c);
+    Vector3 dir = Normalized(target - a);
+    if (SqrMagnitude(dir) == 0) dir = Normalized(c - a);
+    if (upper < 1e-5f || lower < 1e-5f || SqrMagnitude(dir) == 0) return {};
+    const float reach = std::clamp(Distance(a, target), std::abs(upper - lower), upper + lower);
+    Vector3 bend = pole - dir * Dot(pole, dir);
+    if (SqrMagnitude(bend) < 1e-8f) bend = (b - a) - dir * Dot(b - a, dir);
+    if (SqrMagnitude(bend) < 1e-8f) bend = AnyPerpendicular(dir);
+    bend = Normalized(bend);
+    const float cosShoulder =
+        reach > 1e-6f
+            ? std::clamp((upper * upper + reach * reach - lower * lower) / (2 * upper * reach), -1.0f, 1.0f)
+            : 1.0f;
+    const float sinShoulder = std::sqrt(std::max(0.0f, 1 - cosShoulder * cosShoulder));
+    const Vector3 elbow = a + (dir * cosShoulder + bend * sinShoulder) * upper;
+    const Quaternion upperTurn = FromToRotation(b - a, elbow - a);
+    const Vector3 handAfter = elbow + upperTurn * (c - b);
+    const Quaternion elbowTurn = FromToRotation(handAfter - elbow, a + dir * reach - elbow);
+    return {upperTurn, elbowTurn * upperTurn};
+}
 
 Quaternion ChannelRotation(const Vector3& rotation, const Vector3& swing, float phase, float cycle,
                            float amplitude) {
@@ -203,6 +272,45 @@ void PoseDriver::ApplyLayer(const Layer& layer) {
     }
 }
 
+void PoseDriver::Solve(const Chain& chain) {
+    const Animator& animator = *_animator;
+    const float weight = animator.GetIKPositionWeight(chain.goal);
+    const float turnWeight = animator.GetIKRotationWeight(chain.goal);
+    Transform* upper = chain.upper.Get();
+    Transform* lower = chain.lower.Get();
+    Transform* end = chain.end.Get();
+    if ((weight <= 0 && turnWeight <= 0) || !upper || !lower || !end) return;
+    // World placements built down from the upper bone's parent once.
+    const Transform* parent = upper->Parent();
+    const Matrix4x4 parentMatrix = parent ? parent->LocalToWorldMatrix() : Matrix4x4(1);
+    const Quaternion parentRotation = parent ? parent->Rotation() : QuaternionIdentity();
+    const Matrix4x4 upperMatrix =
+        parentMatrix * TRS(upper->LocalPosition(), upper->LocalRotation(), upper->LocalScale());
+    const Matrix4x4 lowerMatrix =
+        upperMatrix * TRS(lower->LocalPosition(), lower->LocalRotation(), lower->LocalScale());
+    const Quaternion upperRotation = parentRotation * upper->LocalRotation();
+    const Quaternion lowerRotation = upperRotation * lower->LocalRotation();
+    ChainTurns turns;
+    if (weight > 0) {
+        const ChainTurns full =
+            TwoBoneTurns(MultiplyPoint(parentMatrix, upper->LocalPosition()),
+                         MultiplyPoint(upperMatrix, lower->LocalPosition()),
+                         MultiplyPoint(lowerMatrix, end->LocalPosition()), animator.GetIKPosition(chain.goal),
+                         transform().TransformDirection(chain.pole));
+        turns = {Slerp(QuaternionIdentity(), full.upper, weight),
+                 Slerp(QuaternionIdentity(), full.lower, weight)};
+    }
+    const Quaternion newUpper = turns.upper * upperRotation;
+    const Quaternion newLower = turns.lower * lowerRotation;
+    upper->SetLocalRotation(Inverse(parentRotation) * newUpper);
+    lower->SetLocalRotation(Inverse(newUpper) * newLower);
+    if (turnWeight > 0) {
+        const Quaternion hand =
+            Slerp(newLower * end->LocalRotation(), animator.GetIKRotation(chain.goal), turnWeight);
+        end->SetLocalRotation(Inverse(newLower) * hand);
+    }
+}
+
 void PoseDriver::Step(float deltaTime) {
     if (!_ready || !_animator) return;
     Animator& animator = *_animator;
@@ -225,6 +333,8 @@ void PoseDriver::Step(float deltaTime) {
     }
     for (std::size_t s = 0; s < _slots.size(); ++s)
         if (Transform* bone = _slots[s].bone.Get()) bone->SetLocalRotation(_slots[s].rest * _offsets[s]);
+    for (const Chain& chain : _chains)
+        Solve(chain);
 }
 
 } // namespace engine

@@ -10,6 +10,13 @@
 //   what is below them by the layer's weight (the base layer always weighs 1).
 // Channels turn a bone from its rest rotation by `rotation + swing * sin(2 pi (cycle + phase))`
 // degrees, where `cycle` is the locomotion cycle or the seconds in the pose times `rate`.
+// - two-bone IK chains (an arm: upper bone, lower bone, end bone, each the child of the one before),
+//   each serving one of the animator's hand IK goals. After the layers, a chain whose goal has a
+//   position weight above 0 is solved to put its end bone on the goal, the middle joint bending
+//   toward the chain's `pole` (a direction in the driver object's space); the two bones then turn
+//   from their animated rotations toward the solution by the weight (0 = as animated, 1 = on the
+//   goal). A goal out of reach leaves the chain straight, pointing at it. A rotation weight above 0
+//   turns the end bone toward the goal's rotation the same way.
 // When the animator is rebound, every layer drops its pose. Everything is resolved in Start; a frame
 // allocates nothing. Frame thread only.
 #include <string>
@@ -49,9 +56,17 @@ struct PoseClip {
     void VisitFields(FieldVisitor& v);
 };
 
+struct IKChainClip {
+    AvatarIKGoal goal = AvatarIKGoal::LeftHand;
+    std::string upper, lower, end; // bone paths under the driver's object, e.g. "Hips/Spine/LeftArm"
+    Vector3 pole{0, 0, -1};        // where the middle joint points (driver object space; need not be unit)
+    void VisitFields(FieldVisitor& v);
+};
+
 struct PoseSet {
     LocomotionClip locomotion;
     std::vector<PoseClip> poses;
+    std::vector<IKChainClip> ik;
     void VisitFields(FieldVisitor& v);
 };
 
@@ -93,12 +108,19 @@ private:
         Handle<Transform> bone;
         Quaternion rest;
     };
+    struct Chain {
+        AvatarIKGoal goal;
+        Handle<Transform> upper, lower, end;
+        Vector3 pole;
+    };
 
     int SlotOf(const std::string& bone, const char* where);
     std::vector<Channel> Resolve(const std::vector<BoneChannel>& bones, const char* where);
     void ChooseState(Layer& layer, float deltaTime);
     Quaternion Evaluate(const Pose& pose, int slot, float time) const;
     void ApplyLayer(const Layer& layer);
+    void ResolveChains(const std::vector<IKChainClip>& chains);
+    void Solve(const Chain& chain);
 
     Handle<Animator> _animator;
     AssetRef<PoseSet> _clips;
@@ -110,6 +132,7 @@ private:
     float _cycle = 0;
     std::vector<Pose> _poses;
     std::vector<Layer> _layers;
+    std::vector<Chain> _chains;
 };
 
 } // namespace engine

@@ -37,7 +37,8 @@ void RigStyle::VisitFields(FieldVisitor& v) {
 }
 
 bool CharacterRig::Complete() const {
-    return hips && spine && head && leftArm && rightArm && leftHand && rightHand && leftLeg && rightLeg;
+    return hips && spine && head && leftArm && rightArm && leftForearm && rightForearm && leftHand &&
+           rightHand && leftLeg && rightLeg;
 }
 
 CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
@@ -57,23 +58,31 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
     if (made) Look(headBone, PrimitiveType::Sphere, Vector3(0, 0.17f, 0) * k, Vector3(0.34f) * k, head);
     Transform* hands[2];
     Transform* arms[2];
+    Transform* forearms[2];
     Transform* legs[2];
     for (int side = 0; side < 2; ++side) {
         const float s = side == 0 ? -1.0f : 1.0f;
         const char* armName = side == 0 ? "LeftArm" : "RightArm";
+        const char* forearmName = side == 0 ? "LeftForearm" : "RightForearm";
         const char* handName = side == 0 ? "LeftHand" : "RightHand";
         const char* legName = side == 0 ? "LeftLeg" : "RightLeg";
+        // Upper arm and forearm each run a little past their joints, so a bent elbow stays closed.
         Transform& arm = Bone(spine, armName, Vector3(0.3f * s, 0.52f, 0) * k, made);
         if (made)
-            Look(arm, PrimitiveType::Capsule, Vector3(0, -0.28f, 0) * k, Vector3(0.13f, 0.3f, 0.13f) * k,
+            Look(arm, PrimitiveType::Capsule, Vector3(0, -0.17f, 0) * k, Vector3(0.13f, 0.19f, 0.13f) * k,
                  limbs);
-        Transform& hand = Bone(arm, handName, Vector3(0, -0.6f, 0) * k, made);
+        Transform& forearm = Bone(arm, forearmName, Vector3(0, -UpperArmLength, 0) * k, made);
+        if (made)
+            Look(forearm, PrimitiveType::Capsule, Vector3(0, -0.16f, 0) * k, Vector3(0.12f, 0.18f, 0.12f) * k,
+                 limbs);
+        Transform& hand = Bone(forearm, handName, Vector3(0, -ForearmLength, 0) * k, made);
         if (made) Look(hand, PrimitiveType::Sphere, Vector3(0), Vector3(0.13f) * k, head);
         Transform& leg = Bone(hips, legName, Vector3(0.12f * s, -0.04f, 0) * k, made);
         if (made)
             Look(leg, PrimitiveType::Capsule, Vector3(0, -0.42f, 0) * k, Vector3(0.16f, 0.44f, 0.16f) * k,
                  limbs);
         arms[side] = &arm;
+        forearms[side] = &forearm;
         hands[side] = &hand;
         legs[side] = &leg;
     }
@@ -82,6 +91,8 @@ CharacterRig BuildPrimitiveRig(GameObject& root, const RigStyle& style) {
     rig.head = Handle<Transform>(&headBone);
     rig.leftArm = Handle<Transform>(arms[0]);
     rig.rightArm = Handle<Transform>(arms[1]);
+    rig.leftForearm = Handle<Transform>(forearms[0]);
+    rig.rightForearm = Handle<Transform>(forearms[1]);
     rig.leftHand = Handle<Transform>(hands[0]);
     rig.rightHand = Handle<Transform>(hands[1]);
     rig.leftLeg = Handle<Transform>(legs[0]);
@@ -96,8 +107,10 @@ CharacterRig FindRig(Transform& root) {
     rig.head = Handle<Transform>(root.Find("Hips/Spine/Head"));
     rig.leftArm = Handle<Transform>(root.Find("Hips/Spine/LeftArm"));
     rig.rightArm = Handle<Transform>(root.Find("Hips/Spine/RightArm"));
-    rig.leftHand = Handle<Transform>(root.Find("Hips/Spine/LeftArm/LeftHand"));
-    rig.rightHand = Handle<Transform>(root.Find("Hips/Spine/RightArm/RightHand"));
+    rig.leftForearm = Handle<Transform>(root.Find("Hips/Spine/LeftArm/LeftForearm"));
+    rig.rightForearm = Handle<Transform>(root.Find("Hips/Spine/RightArm/RightForearm"));
+    rig.leftHand = Handle<Transform>(root.Find("Hips/Spine/LeftArm/LeftForearm/LeftHand"));
+    rig.rightHand = Handle<Transform>(root.Find("Hips/Spine/RightArm/RightForearm/RightHand"));
     rig.leftLeg = Handle<Transform>(root.Find("Hips/LeftLeg"));
     rig.rightLeg = Handle<Transform>(root.Find("Hips/RightLeg"));
     return rig;

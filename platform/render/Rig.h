@@ -2,9 +2,11 @@
 // Characters built from primitives as rigs of named bones, so animation, hand targets and ragdolls
 // have something to move. Each bone is an empty object placed at its joint; its look is a child
 // "<Bone>Mesh" with a MeshRenderer, so turning a bone swings the limb about the joint.
-// Bones: "Hips" (under the root) -> "Spine" -> "Head"; "Spine" -> "LeftArm"/"RightArm" -> "LeftHand"/
-// "RightHand"; "Hips" -> "LeftLeg"/"RightLeg". Sizes for a character 1.8 units tall with its feet at
-// the root. Bones and their looks take the layer of the object they are built under. Frame thread only.
+// Bones: "Hips" (under the root) -> "Spine" -> "Head"; "Spine" -> "LeftArm"/"RightArm" (upper arms,
+// at the shoulders) -> "LeftForearm"/"RightForearm" (at the elbows) -> "LeftHand"/"RightHand"; "Hips" ->
+// "LeftLeg"/"RightLeg". Sizes for a character 1.8 units tall with its feet at the root; a straight
+// arm is UpperArmLength + ForearmLength long from shoulder to the centre of the hand. Bones and their looks
+// take the layer of the object they are built under. Frame thread only.
 #include <memory>
 
 #include "platform/core/Math.h"
@@ -24,9 +26,14 @@ struct RigStyle {
 };
 
 struct CharacterRig {
-    Handle<Transform> hips, spine, head, leftArm, rightArm, leftHand, rightHand, leftLeg, rightLeg;
+    Handle<Transform> hips, spine, head, leftArm, rightArm, leftForearm, rightForearm, leftHand, rightHand,
+        leftLeg, rightLeg;
     bool Complete() const;
 };
+
+// Shoulder to elbow and elbow to hand, world units, for a character of the default height.
+inline constexpr float UpperArmLength = 0.34f;
+inline constexpr float ForearmLength = 0.32f;
 
 // Adds the bones under `root` and returns them. Bones that already exist by name are reused (their
 // meshes are not added twice).

@@ -242,11 +242,12 @@ TEST_F(RenderTest, RigHasNamedBonesAndIsBuiltOnce) {
     const CharacterRig rig = BuildPrimitiveRig(root);
     ASSERT_TRUE(rig.Complete());
     EXPECT_EQ(rig.head->gameObject().Name(), "Head");
-    EXPECT_TRUE(rig.leftHand->IsChildOf(*rig.leftArm));
+    EXPECT_TRUE(rig.leftHand->IsChildOf(*rig.leftForearm));
+    EXPECT_TRUE(rig.leftForearm->IsChildOf(*rig.leftArm));
     EXPECT_GT(rig.head->Position().y, rig.hips->Position().y);
     EXPECT_LT(rig.leftHand->Position().x, 0); // left is -x
     const std::size_t renderers = root.GetComponentsInChildren<MeshRenderer>().size();
-    EXPECT_EQ(renderers, 9u);
+    EXPECT_EQ(renderers, 11u);
     const CharacterRig again = BuildPrimitiveRig(root);
     EXPECT_EQ(again.head, rig.head);
     EXPECT_EQ(root.GetComponentsInChildren<MeshRenderer>().size(), renderers);
@@ -255,7 +256,8 @@ TEST_F(RenderTest, RigHasNamedBonesAndIsBuiltOnce) {
     const Vector3 before = rig.leftHand->Position();
     rig.leftArm->SetLocalEulerAngles({0, 0, -90});
     EXPECT_GT(Distance(before, rig.leftHand->Position()), 0.5f);
-    EXPECT_NEAR(Distance(rig.leftArm->Position(), rig.leftHand->Position()), 0.6f, 1e-4f);
+    EXPECT_NEAR(Distance(rig.leftArm->Position(), rig.leftHand->Position()), UpperArmLength + ForearmLength,
+                1e-4f);
 }
 
 // ---- effects ----
