@@ -43,6 +43,7 @@
 #include "game/player/MouseInputController.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerAnimationController.h"
+#include "game/player/PlayerIKController.h"
 #include "game/player/PlayerBloodSpriteController.h"
 #include "game/player/PlayerMovement.h"
 #include "game/player/RegdollController.h"
@@ -112,6 +113,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<CatchAndThrowController>("CatchAndThrowController");
     ComponentRegistry::Register<TazuLabs::AnimationSpeedSetter>("AnimationSpeedSetter");
     ComponentRegistry::Register<PlayerAnimationController>("PlayerAnimationController");
+    ComponentRegistry::Register<PlayerIKController>("PlayerIKController");
     ComponentRegistry::Register<EnemyAnimationController>("EnemyAnimationController");
     ComponentRegistry::Register<EnemyCameraShaker>("EnemyCameraShaker");
     ComponentRegistry::Register<TriggerEventHandler>("TriggerEventHandler");

@@ -4,8 +4,8 @@
 // aim-assisted steering while holding.
 #include <gtest/gtest.h>
 
-#include "game/enemies/CombatSession.h"
 #include "game/player/CatchAndThrowController.h"
+#include "game/player/CatchSession.h"
 #include "game/player/PlayerMovement.h"
 #include "game/presentation/RendererHighlighter.h"
 #include "platform/input/Input.h"
@@ -18,38 +18,9 @@ using namespace spine_test;
 
 namespace {
 
-constexpr engine::Vector2 Finger{270, 300};
-
 class Catching : public ::testing::Test {
 protected:
     TempFolder data{"catching"};
-};
-
-struct CatchSession : CombatSession {
-    using CombatSession::CombatSession;
-    CatchAndThrowController& Catcher() { return ComponentAt<CatchAndThrowController>("Player"); }
-    PlayerMovement& Movement() { return ComponentAt<PlayerMovement>("Player"); }
-    engine::Rigidbody& Body() { return *ThePlayer().Body(); }
-    engine::SpriteRenderer& Arrow() { return ComponentAt<engine::SpriteRenderer>("Player/Arrow"); }
-    engine::Collider& Shield() { return ComponentAt<engine::CapsuleCollider>("Player/Shield"); }
-    void Press() {
-        engine::Input::FeedPointerDown(Finger);
-        Step();
-    }
-    void Drag(engine::Vector2 offset) {
-        engine::Input::FeedPointerMove(Finger + offset);
-        Step();
-    }
-    void Lift() {
-        engine::Input::FeedPointerUp(engine::Input::PointerPosition());
-        Step();
-    }
-    // Walks up the track (screen up) until something is held, at most `seconds`.
-    bool WalkIntoEnemy(float seconds = 2) {
-        Press();
-        Drag({0, 90});
-        return StepUntil([&] { return Catcher().IsHolding(); }, seconds);
-    }
 };
 
 struct EventCounts {
