@@ -1,4 +1,4 @@
-// Ten of the game's ragdolls (9 bodies and 8 joints each) flung at once onto a level-like floor
+// Ten of the game's ragdolls (7 bodies and 6 joints each) flung at once onto a level-like floor
 // among walls and left to tumble and settle: the time of one physics step, on the frame thread (the
 // solver runs on one core). Counters: p50, p99 and worst step in milliseconds over the 8.5 s a ragdoll
 // lives (425 steps). Goal: p99 <= 1 ms.

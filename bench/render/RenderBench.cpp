@@ -28,7 +28,7 @@ Camera& AddCamera(Scene& scene) {
     return go.AddComponent<Camera>();
 }
 
-// A level-like scene: `walls` boxes along z and `characters` rigs (9 renderers each).
+// A level-like scene: `walls` boxes along z and `characters` rigs (11 renderers each).
 void BM_BuildFrame(benchmark::State& state) {
     Scene scene;
     Camera& cam = AddCamera(scene);
@@ -52,7 +52,7 @@ void BM_BuildFrame(benchmark::State& state) {
         FrameData frame = rs.BuildFrame(&cam);
         benchmark::DoNotOptimize(frame.opaque.data());
     }
-    state.counters["renderers"] = static_cast<double>(walls + 30 * 9);
+    state.counters["renderers"] = static_cast<double>(walls + 30 * 11);
     state.counters["drawn"] = static_cast<double>(rs.LastStats().opaqueDraws);
 }
 BENCHMARK(BM_BuildFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/animation/AllocationCounter.h"
+#include "CountingAllocator.h"
+
 #include "platform/animation/AnimationComponents.h"
 #include "platform/animation/PoseDriver.h"
 #include "platform/assets/Instantiate.h"
@@ -239,17 +240,17 @@ TEST_F(PoseDriverIKTest, AFrameAllocatesNothing) {
     animator->SetIKPositionWeight(AvatarIKGoal::LeftHand, 0.8f);
     animator->SetIKRotationWeight(AvatarIKGoal::LeftHand, 0.5f);
     driver->Step(0.02f); // the first frame of a pose may settle its tables
-    std::size_t before = test_support::AllocationCount();
+    std::size_t before = bench::AllocationCount();
     ::operator delete(::operator new(16)); // the counter sees allocations
-    ASSERT_EQ(test_support::AllocationCount(), before + 1);
-    before = test_support::AllocationCount();
+    ASSERT_EQ(bench::AllocationCount(), before + 1);
+    before = bench::AllocationCount();
     for (int i = 0; i < 120; ++i) {
         animator->SetIKPosition(AvatarIKGoal::LeftHand, Shoulder() + Vector3(0.1f * (i % 7), 0, 0.4f));
         if (i % 30 == 0) animator->SetTrigger("Shoot");
         animator->SetBool("IsCaught", i % 50 < 10);
         driver->Step(1.0f / 60);
     }
-    EXPECT_EQ(test_support::AllocationCount() - before, 0u);
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
 }
 
 } // namespace
