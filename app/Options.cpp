@@ -163,6 +163,8 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
                    "FRAME:X1,Y1:X2,Y2:FRAMES[:HOLD_FRAMES] (repeatable)");
     app.add_flag("--json", o.json, "Print the outcome line as JSON");
     app.add_flag("--verbose", o.verbose, "Also print information lines of the log");
+    app.add_flag("--skip-cutscene", o.skipCutScene,
+                 "Do not play the first-launch camera flight in this run (it stays unseen for the next)");
     app.add_option("--analytics-url", o.analyticsUrl,
                    "Collector address for analytics events (http://HOST[:PORT][/PATH]); default: the file "
                    "analytics.jsonl in the data folder");

@@ -34,6 +34,7 @@ struct AppOptions {
     bool json = false;                    // the outcome line as JSON
     bool verbose = false;                 // information lines of the log on the terminal too
     std::string analyticsUrl;             // collector of the analytics events; empty: analytics.jsonl
+    bool skipCutScene = false;            // the first-launch camera flight does not play in this run
 };
 
 struct ParseResult {

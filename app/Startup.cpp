@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "game/flow/CutSceneController.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
@@ -46,6 +47,8 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     engine::Scene::SetCurrent(&runtime->scene);
     try {
         engine::LoadScene(runtime->scene, options.scene);
+        // Before the first frame, where the flight would start.
+        if (options.skipCutScene) SkipCutScenesThisRun(runtime->scene);
     } catch (const engine::AssetError& e) {
         error = e.what();
         return nullptr;

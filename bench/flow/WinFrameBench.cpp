@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "game/flow/CutSceneController.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelCompleteDetector.h"
@@ -39,6 +40,7 @@ public:
         engine::Scene::SetCurrent(&_scene);
         engine::RenderSystem::InstallNull(_scene);
         engine::LoadScene(_scene, "scenes/game.json");
+        SkipCutScenesThisRun(_scene);
         Step(GameManager::FirstTouchFrame + 2);
     }
     ~Session() {

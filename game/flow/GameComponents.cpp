@@ -18,6 +18,8 @@
 #include "game/enemies/EnemyComponents.h"
 #include "game/enemies/EnemyKillVisualEffects.h"
 #include "game/enemies/SensesComponents.h"
+#include "game/flow/CutSceneAnimationController.h"
+#include "game/flow/CutSceneController.h"
 #include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GirlAnimationController.h"
@@ -100,6 +102,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MessageTooltip>("MessageTooltip");
     ComponentRegistry::Register<TutorialController>("TutorialController");
     ComponentRegistry::Register<SwipeTutorialHandController>("SwipeTutorialHandController");
+    ComponentRegistry::Register<CutSceneController>("CutSceneController");
+    ComponentRegistry::Register<CutSceneAnimationController>("CutSceneAnimationController");
     // player
     ComponentRegistry::Register<Player>("Player");
     ComponentRegistry::Register<HealthController>("HealthController");

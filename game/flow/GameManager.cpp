@@ -1,5 +1,6 @@
 #include "game/flow/GameManager.h"
 
+#include "game/flow/CutSceneController.h"
 #include "game/flow/LevelManager.h"
 #include "game/presentation/UIController.h"
 #include "platform/core/Log.h"
@@ -10,6 +11,7 @@ void GameManager::Start() {
     engine::Time::SetTargetFrameRate(60);
     _uiController = engine::Handle(UIController::Instance());
     _levelManager = engine::Handle(LevelManager::Instance());
+    _cutScene = engine::Handle(scene().FindObjectOfType<CutSceneController>());
     if (UIController* ui = _uiController.Get()) {
         ui->NextLevelBtnClickedEvent.Subscribe(this, &GameManager::OnLoadNextLevel);
         ui->ReplayBtnClickedEvent.Subscribe(this, &GameManager::OnReplay);
@@ -28,10 +30,23 @@ void GameManager::Start() {
 
 void GameManager::Update() {
     if (!_waitingForFirstTouch) return;
+    if (TouchIgnoredForCutScene()) return;
     if (engine::Time::FrameCount() <= FirstTouchFrame || !engine::Input::GetMouseButton(0)) return;
     _waitingForFirstTouch = false; // this check never runs again in this scene
     if (UIController* ui = _uiController.Get()) ui->HideTutorial();
     OnGameStart();
+}
+
+bool GameManager::TouchIgnoredForCutScene() {
+    const CutSceneController* cutScene = _cutScene.Get();
+    if (cutScene && cutScene->IsPlaying()) {
+        _ignoreHeldPress = true;
+        return true;
+    }
+    // A finger that went down during the flight (maybe to skip it) must not start play when it ends.
+    if (_ignoreHeldPress && engine::Input::GetMouseButton(0)) return true;
+    _ignoreHeldPress = false;
+    return false;
 }
 
 int GameManager::CurrentIndex() const {

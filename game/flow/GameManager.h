@@ -3,11 +3,14 @@
 // tutorial; the first touch after frame 30 starts play. It keeps IsGameStarted, the one play flag
 // (input, steering, guns, progress and failure act only while it is true), reacts to the level
 // manager's outcomes and the result screens' buttons, and raises the four level events with the
-// 0-based index of the level concerned. Registers itself at creation. Frame thread only.
+// 0-based index of the level concerned. While the first-launch camera flight plays, touches do not
+// start play; a press held through its end must be lifted first. Registers itself at creation.
+// Frame thread only.
 #include "library/analytics/GameEventSources.h"
 #include "library/services/Singleton.h"
 #include "platform/core/Event.h"
 
+class CutSceneController;
 class LevelManager;
 class UIController;
 
@@ -49,9 +52,13 @@ protected:
 private:
     int CurrentIndex() const;
     void ShowLevelNumber();
+    // True while the flight plays, and afterwards while a press made during it is still held.
+    bool TouchIgnoredForCutScene();
 
     engine::Handle<UIController> _uiController;
     engine::Handle<LevelManager> _levelManager;
+    engine::Handle<CutSceneController> _cutScene; // absent in scenes without the flight
+    bool _ignoreHeldPress = false;
     bool _isGameStarted = false;
     bool _waitingForFirstTouch = true;
     int _killedEnemyCount = 0;

@@ -40,6 +40,9 @@ public:
     std::size_t IndicatorCount() const { return _radarToTargetPositionMap.size(); }
 
     void Awake() override;
+    // Reactivated (after a camera flight that hid the indicators): placed for the current view at
+    // once, so none shows for a frame where it was left.
+    void OnEnable() override { Update(); }
     void Update() override;
     void OnDestroy() override;
     void VisitFields(engine::FieldVisitor& v) override;

@@ -47,6 +47,7 @@ AppOptions GameOptions(const char* folder) {
     options.assetsDir = assets ? assets : "assets";
     options.dataDir = FreshFolder(folder);
     options.seed = 1;
+    options.skipCutScene = true; // scripted from frame 31, as on a folder where the flight was seen
     return options;
 }
 
@@ -101,6 +102,28 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
         runtime.reset();
         std::filesystem::remove_all(options.dataDir);
     }
+}
+
+// Headless runs play the first-launch camera flight like the window: on a fresh folder a drag in its
+// first seconds does not start play, and once it has been shown (saved) the next run plays at once.
+TEST(HeadlessRun, AFreshDataFolderFliesTheCameraFirstAndOnlyOnce) {
+    AppOptions options = GameOptions("shieldrun-flight-");
+    options.skipCutScene = false;
+    options.frames = 420;
+    PointerGesture drag;
+    ASSERT_TRUE(ParseDrag("40:270,300:270,400:10:60", drag));
+    options.gestures.push_back(drag);
+    for (const char* expected :
+         {"level 1: waiting after 420 frames, 0 kills", "level 1: running after 420 frames, 0 kills"}) {
+        std::string error;
+        auto runtime = StartGame(options, error);
+        ASSERT_TRUE(runtime) << error;
+        const OutcomeWatcher watcher;
+        EXPECT_EQ(RunHeadless(*runtime, options), 0);
+        EXPECT_EQ(FormatOutcome(watcher.Outcome(options.frames), false), expected);
+        StopGame(*runtime);
+    }
+    std::filesystem::remove_all(options.dataDir);
 }
 
 // A data folder where nothing can be saved still lets the player play.

@@ -26,6 +26,10 @@ TEST(Options, ValidValuesAndDefaults) {
     EXPECT_EQ(d.options->frames, 600);
     EXPECT_FALSE(d.options->seed);
     EXPECT_TRUE(d.options->analyticsUrl.empty());
+    EXPECT_FALSE(d.options->skipCutScene);
+    const auto skip = Parse({"--skip-cutscene"});
+    ASSERT_TRUE(skip.options);
+    EXPECT_TRUE(skip.options->skipCutScene);
     const auto a = Parse({"--analytics-url", "http://127.0.0.1:9000/collect"});
     ASSERT_TRUE(a.options);
     EXPECT_EQ(a.options->analyticsUrl, "http://127.0.0.1:9000/collect");

@@ -58,6 +58,7 @@ int RunChild(const std::filesystem::path& assets, const std::filesystem::path& d
     AppOptions options;
     options.headless = true;
     options.assetsDir = assets;
+    options.skipCutScene = true;
     options.dataDir = data;
     options.analyticsUrl = url;
     std::string error;

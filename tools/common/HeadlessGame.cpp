@@ -26,6 +26,7 @@ std::unique_ptr<GameRuntime> StartHeadless(const std::filesystem::path& assetsDi
     options.dataDir = dataDir;
     options.assetsDir = assetsDir;
     options.seed = seed;
+    options.skipCutScene = true; // tools drive play from frame 31; the camera flight is not theirs
     std::unique_ptr<GameRuntime> game = StartGame(options, error);
     if (!game) return nullptr;
     engine::Time::UseManualRealtime(true);

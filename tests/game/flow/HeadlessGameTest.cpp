@@ -18,6 +18,7 @@ struct HeadlessRun {
         options.assetsDir = AssetsFolder();
         options.dataDir = data;
         options.seed = 3;
+        options.skipCutScene = true;
         for (const std::string& text : taps) {
             PointerGesture tap;
             EXPECT_TRUE(ParseTap(text, tap)) << text;

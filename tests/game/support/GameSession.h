@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/CutSceneController.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
@@ -68,14 +69,18 @@ inline std::filesystem::path AssetsFolder() {
     return dir ? std::filesystem::path(dir) : std::filesystem::path("assets");
 }
 
+// Whether a session plays the first-launch camera flight. Sessions skip it unless they test it: they
+// drive play from frame 31, as on a folder where the flight has been seen.
+enum class CutScene { Skip, Play };
+
 // One run of the game scene on a data folder: what a process start does (the store opened on the
 // folder, the clocks and input at their start values, the scene loaded), frame by frame.
 class GameSession {
 public:
     static constexpr float FrameTime = 1.0f / 60;
 
-    explicit GameSession(const std::filesystem::path& dataFolder,
-                         const char* scenePath = "scenes/game.json") {
+    explicit GameSession(const std::filesystem::path& dataFolder, const char* scenePath = "scenes/game.json",
+                         CutScene cutScene = CutScene::Skip) {
         RegisterEverything();
         engine::Time::Reset();
         engine::Time::UseManualRealtime(true);
@@ -88,6 +93,7 @@ public:
         _loop = std::make_unique<engine::FrameLoop>(*_scene);
         engine::Scene::SetCurrent(_scene.get());
         engine::LoadScene(*_scene, scenePath);
+        if (cutScene == CutScene::Skip) SkipCutScenesThisRun(*_scene);
     }
     ~GameSession() {
         _loop->NotifyQuit();

@@ -40,6 +40,7 @@ TEST(DeathShotTest, AKillLeavesBloodAndARagdollThatSinksAway) {
     std::filesystem::create_directories(dir);
     AppOptions options;
     options.dataDir = dir / "data";
+    options.skipCutScene = true; // play from the first frames, as after the first launch
     if (const char* assets = std::getenv("SR_ASSETS_DIR")) options.assetsDir = assets;
     options.seed = 2;
     std::string error;

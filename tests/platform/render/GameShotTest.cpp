@@ -18,6 +18,7 @@ TEST(GameShotTest, TheGameSceneShowsTheLevelAndTheTutorialHint) {
     std::filesystem::remove_all(dir);
     AppOptions options;
     options.dataDir = dir / "data";
+    options.skipCutScene = true; // play from the first frames, as after the first launch
     if (const char* assets = std::getenv("SR_ASSETS_DIR")) options.assetsDir = assets;
     options.seed = 1;
     std::string error;
