@@ -26,7 +26,7 @@ void SoundManager::RegisterSounds() {
 
 void SoundManager::OnSoundStateChanged(bool isOn) {
     engine::PlayerPrefs::SetInt(IsSoundOn, isOn ? 1 : 0);
-    engine::PlayerPrefs::Save();
+    engine::PlayerPrefs::SaveInBackground(); // the tap's frame does not wait for the disk
     engine::Audio::SetMuted(!isOn);
 }
 
