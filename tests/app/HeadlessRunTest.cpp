@@ -109,18 +109,22 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
 TEST(HeadlessRun, AFreshDataFolderFliesTheCameraFirstAndOnlyOnce) {
     AppOptions options = GameOptions("shieldrun-flight-");
     options.skipCutScene = false;
-    options.frames = 420;
     PointerGesture drag;
-    ASSERT_TRUE(ParseDrag("40:270,300:270,400:10:60", drag));
+    ASSERT_TRUE(ParseDrag("40:270,300:270,400:10:10", drag));
     options.gestures.push_back(drag);
-    for (const char* expected :
-         {"level 1: waiting after 420 frames, 0 kills", "level 1: running after 420 frames, 0 kills"}) {
+    struct Run {
+        int frames;
+        const char* outcome;
+    } runs[] = {{420, "level 1: waiting after 420 frames, 0 kills"},
+                {60, "level 1: running after 60 frames, 0 kills"}};
+    for (const Run& run : runs) {
+        options.frames = run.frames;
         std::string error;
         auto runtime = StartGame(options, error);
         ASSERT_TRUE(runtime) << error;
         const OutcomeWatcher watcher;
         EXPECT_EQ(RunHeadless(*runtime, options), 0);
-        EXPECT_EQ(FormatOutcome(watcher.Outcome(options.frames), false), expected);
+        EXPECT_EQ(FormatOutcome(watcher.Outcome(options.frames), false), run.outcome);
         StopGame(*runtime);
     }
     std::filesystem::remove_all(options.dataDir);
