@@ -31,7 +31,8 @@ inline constexpr float ToolFrameTime = 1.0f / 60;
 
 // Starts the game headless on `dataDir` with the assets of `assetsDir` (empty: the game's own
 // search) and the engine random seeded with `seed`; drawing goes to the null renderer and the clock
-// only advances with the frames. The first-launch camera flight does not play (nor is it saved). Returns null with the reason in `error` (a bad asset).
+// only advances with the frames; the first-launch camera flight does not play (nor is it marked as
+// shown). Returns null with the reason in `error` (a bad asset).
 std::unique_ptr<GameRuntime> StartHeadless(const std::filesystem::path& assetsDir,
                                            const std::filesystem::path& dataDir, std::uint32_t seed,
                                            std::string& error);
