@@ -44,7 +44,21 @@ void EnemyKilledDetector::OnCollisionEnter(const engine::Collision& collision) {
 
 void EnemyKilledDetector::OnImpact(const engine::Collision& collision) {
     if (_isKilled || !collision.gameObject || !Qualifies(*collision.gameObject)) return;
-    if (IsEnoughSpeedToKill(engine::Magnitude(collision.impulse))) OnKill(EnemyKillReason::HitWall);
+    if (!IsEnoughSpeedToKill(engine::Magnitude(collision.impulse))) return;
+    OnKill(EnemyKillReason::HitWall);
+    // Two enemies of one contact die together. The death removes this enemy, and the physics says
+    // nothing more about a contact one of whose parties is gone: the other is told here.
+    if (EnemyKilledDetector* other = collision.gameObject->GetComponent<EnemyKilledDetector>();
+        other && other != this && !other->_isKilled) {
+        engine::Collision mirrored = collision;
+        mirrored.gameObject = &gameObject();
+        mirrored.collider = nullptr;
+        mirrored.rigidbody = nullptr;
+        mirrored.impulse = -collision.impulse;
+        mirrored.relativeVelocity = -collision.relativeVelocity;
+        mirrored.contacts.clear();
+        other->OnImpact(mirrored);
+    }
 }
 
 void EnemyKilledDetector::VisitFields(engine::FieldVisitor& v) {

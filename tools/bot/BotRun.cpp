@@ -91,10 +91,11 @@ private:
 };
 
 void Trace(int frame, const WorldView& view, const Brain& brain, const char* what = nullptr) {
-    std::fprintf(stderr, "frame %5d  player (%6.2f, %6.2f) health %5.1f%s  %s%s%s\n", frame,
-                 static_cast<double>(view.player.position.x), static_cast<double>(view.player.position.y),
-                 static_cast<double>(view.player.health), view.player.holding ? " holding" : "",
-                 brain.Intent().c_str(), what ? "  -- " : "", what ? what : "");
+    std::fprintf(stderr, "frame %5d  enemies %2zu  player (%6.2f, %6.2f) health %5.1f%s  %s%s%s\n", frame,
+                 view.enemies.size(), static_cast<double>(view.player.position.x),
+                 static_cast<double>(view.player.position.y), static_cast<double>(view.player.health),
+                 view.player.holding ? " holding" : "", brain.Intent().c_str(), what ? "  -- " : "",
+                 what ? what : "");
 }
 
 // One run's player: waits out the title frames, puts the finger down (that starts play), then asks
@@ -118,7 +119,11 @@ public:
         if (_won || _lost || _result.frames >= _options.maxFrames) return Finish();
         const WorldView view = Look(_game.scene);
         const bot::Finger f = _brain.Decide(view);
-        if (_options.trace && (_happened || _result.frames % TraceEvery == 0))
+        if (const GameManager* gm = GameManager::Instance(); gm && gm->KilledEnemyCount() != _kills) {
+            _kills = gm->KilledEnemyCount();
+            _happened = "kill";
+        }
+        if (_options.trace && (_happened || f.lift || _result.frames % TraceEvery == 0))
             Trace(_result.frames, view, _brain, _happened);
         _happened = nullptr;
         _finger.Apply(f);
@@ -178,6 +183,7 @@ private:
     int _startFrame;
     bool _started = false, _over = false, _won = false, _lost = false;
     const char* _happened = nullptr;
+    int _kills = 0;
     std::vector<engine::Connection> _connections;
 };
 

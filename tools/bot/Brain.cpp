@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -294,7 +295,13 @@ Finger Brain::Hold(const WorldView& view) {
         : target->isEnemy ? std::max(MinAimDegrees, std::atan2(TargetHalfWidth, distance) * engine::Rad2Deg)
                           : WallAimDegrees;
     Finger f = Aim(view, target->position, tolerance, false);
-    if (f.lift) _intent += ": throw";
+    if (f.lift) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": throw from %.1f units, %.1f degrees off",
+                      static_cast<double>(distance),
+                      static_cast<double>(AngleBetween(view.player.forward, target->position - at)));
+        _intent += text;
+    }
     return f;
 }
 
