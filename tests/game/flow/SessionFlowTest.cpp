@@ -6,6 +6,7 @@
 
 #include "game/flow/GameConfig.h"
 #include "game/flow/WinTextController.h"
+#include "game/presentation/RadarManager.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
 #include "game/support/GameSession.h"
 #include "platform/render/ParticleSystem.h"
@@ -29,6 +30,9 @@ TEST_F(SessionFlow, TheSceneHoldsEachServiceOnce) {
     EXPECT_NE(LevelCompleteDetector::Instance(), nullptr);
     EXPECT_NE(UIController::Instance(), nullptr);
     EXPECT_NE(ScreenWrongActionFeedback::Instance(), nullptr);
+    ASSERT_NE(RadarManager::Instance(), nullptr);
+    // The target pointer follows no target in this game: its images stay hidden.
+    EXPECT_FALSE(s.ComponentAt<engine::Image>("UI/Target Pointer/Indicator/Ring").Enabled());
     EXPECT_NE(TazuLabs::TimerUpdater::Instance(), nullptr);
     ASSERT_NE(MainPlayerProvider::Instance(), nullptr);
     EXPECT_NE(MainPlayerProvider::Instance()->GetPlayer(), nullptr);
