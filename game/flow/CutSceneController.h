@@ -5,7 +5,8 @@
 // follower off and hides the designer-chosen objects for the flight, and the flight's end switches
 // them back on and saves "True" at once. A quit during the flight saves nothing, so the flight plays
 // again at the next launch. Its first frame runs after the session controller's, so the objects it
-// hides stay hidden whatever that first frame shows. Frame thread only.
+// hides stay hidden whatever that first frame shows. Play() runs in the Start phase; the flight's
+// end (switching back, saving) in the tween phase. Frame thread only.
 #include <vector>
 
 #include "library/serialization/SerializableComponentBase.h"
