@@ -9,15 +9,17 @@
 namespace bot {
 namespace {
 
-constexpr int ReplanFrames = 6;         // a route is searched again this often (targets move)
-constexpr int MapRefreshFrames = 30;    // moved obstacles are measured again at most this often
-constexpr float SteerReach = 4.0f;      // units of route looked ahead for a straight line
-constexpr float GrabReach = 3.0f;       // closer than this (and a clear line) it walks straight in
-constexpr float EnemyThrowRange = 4.5f; // a thrown enemy flies hard and straight this far
-constexpr float ShieldReach = 14.0f;    // gunmen this near are faced while holding
-constexpr float HeldShotReach = 16.0f;  // the held gun's shot is saved for gunmen this near
-constexpr float HeldShotClose = 7.0f;   // nearer than this the held shot is aimed standing
-constexpr float HeldGunOffset = 0.28f;  // the held gun's muzzle, right of the player's middle
+constexpr int ReplanFrames = 6;           // a route is searched again this often (targets move)
+constexpr int MapRefreshFrames = 30;      // moved obstacles are measured again at most this often
+constexpr float SteerReach = 4.0f;        // units of route looked ahead for a straight line
+constexpr float GrabReach = 3.0f;         // closer than this (and a clear line) it walks straight in
+constexpr float EnemyThrowRange = 4.5f;   // a thrown enemy flies hard and straight this far
+constexpr float ShieldArcDegrees = 22.0f; // gunmen this far off the facing shoot into the shield
+constexpr float GroupRadius = 5.0f;       // enemies this close together fight as a group
+constexpr float ShieldReach = 14.0f;      // gunmen this near are faced while holding
+constexpr float HeldShotReach = 16.0f;    // the held gun's shot is saved for gunmen this near
+constexpr float HeldShotClose = 7.0f;     // nearer than this the held shot is aimed standing
+constexpr float HeldGunOffset = 0.28f;    // the held gun's muzzle, right of the player's middle
 constexpr int HeldShotFrames = 93;
 constexpr float EvadeDegrees = 50.0f; // the slant of a run at a gunman
 constexpr int ZigFrames = 24;         // frames between switches of the slant
@@ -28,7 +30,7 @@ constexpr float WallAimDegrees = 12.0f; // walls are wide
 constexpr float TargetHalfWidth = 0.5f; // an enemy's body, for the aim at distance
 constexpr float MinAimDegrees = 3.0f;   // the turn settles within about this
 constexpr float AimDeflection = 0.2f;   // turning on the spot: barely moving
-constexpr int LongestHold = 8 * 60;     // frames: a held enemy is thrown by then whatever is ahead
+constexpr int LongestHold = 20 * 60;    // frames: a held enemy is thrown by then whatever is ahead
 constexpr float BehindMargin = 4.0f;    // calm enemies this far behind the player are left alone
 constexpr float ConeMarginDegrees = 12.0f;
 constexpr float ConeMargin = 1.5f;     // units added to a cone's reach
@@ -223,16 +225,49 @@ const EnemyView* Brain::NearestGunman(const WorldView& view, float reach) const 
     return best;
 }
 
+const EnemyView* Brain::CoveredGunman(const WorldView& view) const {
+    // The shield covers an arc in front: facing the gunman whose direction has the most other
+    // gunmen near it keeps most of the fire off; the nearest such gunman is the one to go for.
+    const Flat at = view.player.position;
+    std::vector<const EnemyView*> gunmen;
+    for (const EnemyView& e : view.enemies)
+        if (!e.held && e.free && e.armed && e.alert && engine::Magnitude(e.position - at) < ShieldReach &&
+            _grid.LineClear(at, e.position, true))
+            gunmen.push_back(&e);
+    const EnemyView* best = nullptr;
+    int bestCovered = 0;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const EnemyView* g : gunmen) {
+        int covered = 0;
+        for (const EnemyView* other : gunmen)
+            covered += AngleBetween(g->position - at, other->position - at) <= ShieldArcDegrees ? 1 : 0;
+        const float d = engine::Magnitude(g->position - at);
+        if (covered > bestCovered || (covered == bestCovered && d < bestDistance))
+            best = g, bestCovered = covered, bestDistance = d;
+    }
+    return best;
+}
+
 std::optional<Brain::Target> Brain::ThrowTarget(const WorldView& view) const {
     // The held enemy is a shield and a missile: it is carried on to the next enemy (a gunman in
     // sight first, else the nearest one ahead) and thrown into him, which kills both.
-    if (const EnemyView* gunman = NearestGunman(view, ShieldReach))
-        return Target{gunman->id, gunman->position, true};
+    if (const EnemyView* gunman = CoveredGunman(view)) return Target{gunman->id, gunman->position, true};
     const Flat at = view.player.position;
     const EnemyView* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
+    // A shield is worth most against a group: lone calm enemies are left for later (they are the
+    // next shields) while a group waits ahead.
+    const auto inGroup = [&view](const EnemyView& e) {
+        return std::any_of(view.enemies.begin(), view.enemies.end(), [&e](const EnemyView& o) {
+            return &o != &e && !o.held && engine::Magnitude(o.position - e.position) < GroupRadius;
+        });
+    };
+    bool groupAhead = false;
+    for (const EnemyView& e : view.enemies)
+        groupAhead |= !e.held && e.free && !Passed(view, e) && inGroup(e);
     for (const EnemyView& e : view.enemies) {
-        if (e.held || !e.free || Unreachable(e.id) || Passed(view, e)) continue;
+        if (e.held || !e.free || Unreachable(e.id) || Passed(view, e) || (groupAhead && !inGroup(e)))
+            continue;
         if (const float d = engine::Magnitude(e.position - at); d < bestDistance) best = &e, bestDistance = d;
     }
     if (best) return Target{best->id, best->position, true};

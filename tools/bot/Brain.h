@@ -50,6 +50,7 @@ private:
     Finger Evade(const WorldView& view, const EnemyView& enemy);
     std::optional<Target> ThrowTarget(const WorldView& view) const;
     const EnemyView* NearestGunman(const WorldView& view, float reach) const;
+    const EnemyView* CoveredGunman(const WorldView& view) const;
     // Turns on the spot toward `target` and lifts the finger once the facing is within `tolerance`
     // degrees (of the line from the held gun when `fromGun`).
     Finger Aim(const WorldView& view, Flat target, float tolerance, bool fromGun);
