@@ -50,6 +50,7 @@ struct BotOptions {
     int jobs = 0; // 0: one per core
     std::filesystem::path rowFile;
     std::filesystem::path printTable;
+    int levels = 0;
     bool window = false;
     int windowFrames = 0;
     std::string screenshot;
@@ -82,6 +83,10 @@ int ParseOptions(int argc, char** argv, BotOptions& o) {
     app.add_option("--row-file", rowFile, "With --assess: also write the level's row (JSON) to this file");
     app.add_option("--print-table", printTable,
                    "Print the table of the rows (*.json) in this folder; fail unless every row passes");
+    app.add_option("--levels", o.levels,
+                   "With --print-table: the catalogue's size (levels without a row are "
+                   "listed as not played)")
+        ->check(CLI::Range(0, 100000));
     app.add_flag("--window", o.window,
                  "Play in a window (mouse and screen as the game's own) instead of headless");
     app.add_option("--frames", o.windowFrames, "With --window: frames to run, then close (0 = until closed)")
@@ -237,7 +242,7 @@ int Table(const BotOptions& o) {
                : 1;
 }
 
-int PrintTable(const std::filesystem::path& folder) {
+int PrintTable(const std::filesystem::path& folder, int levels) {
     std::vector<bot::LevelRow> rows;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -255,6 +260,16 @@ int PrintTable(const std::filesystem::path& folder) {
     std::sort(rows.begin(), rows.end(),
               [](const bot::LevelRow& a, const bot::LevelRow& b) { return a.index < b.index; });
     std::printf("%s", bot::FormatTable(rows).c_str());
+    std::vector<int> unplayed;
+    for (int i = 0; i < levels; ++i)
+        if (std::none_of(rows.begin(), rows.end(), [i](const bot::LevelRow& r) { return r.index == i; }))
+            unplayed.push_back(i + 1);
+    if (!unplayed.empty()) {
+        std::printf("not played (disabled or not run), levels:");
+        for (int level : unplayed)
+            std::printf(" %d", level);
+        std::printf("\n");
+    }
     if (rows.empty()) std::printf("no level rows in %s\n", folder.c_str());
     return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const bot::LevelRow& r) { return r.ok; })
                ? 0
@@ -266,7 +281,7 @@ int PrintTable(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     BotOptions options;
     if (const int code = ParseOptions(argc, argv, options); code >= 0) return code;
-    if (!options.printTable.empty()) return PrintTable(options.printTable);
+    if (!options.printTable.empty()) return PrintTable(options.printTable, options.levels);
     if (options.table) return Table(options);
     if (options.assess) return Assess(options);
     return PlayOne(options);
