@@ -29,6 +29,10 @@ void CutSceneController::Play() {
     animation->Play();
 }
 
+bool CutSceneController::IsPlaying() const {
+    return _isPlaying && _cutSceneAnimationController.Get() != nullptr;
+}
+
 void CutSceneController::OnAnimationFinished() {
     if (CutSceneAnimationController* animation = _cutSceneAnimationController.Get())
         animation->AnimationFinishedEvent.Unsubscribe(this, &CutSceneController::OnAnimationFinished);

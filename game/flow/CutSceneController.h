@@ -26,8 +26,8 @@ public:
     // Switches the follower and the hidden objects off and starts the flight.
     void Play();
     bool IsShown() const { return _isShown; }
-    // From Play() until the flight has ended.
-    bool IsPlaying() const { return _isPlaying; }
+    // From Play() until the flight has ended (false once the flight's component is gone: it never ends).
+    bool IsPlaying() const;
     // Call before the first frame: the flight does not play in this run and the saved flag is left as
     // it is (harnesses that drive play from the first frames, on fresh data folders).
     void SkipThisRun() { _skipThisRun = true; }
