@@ -160,4 +160,24 @@ TEST_F(GameSounds, TheSoundSwitchIsSavedBesideVibrationAndSilencesEverything) {
     EXPECT_EQ(Asked(), (std::vector<std::string>{"click", "click"}));
 }
 
+// The shooting range has the same switch, reading and writing the same saved setting, and its
+// enemies' shots sound.
+TEST_F(GameSounds, TheRangeSoundsItsEnemiesAndSharesTheSavedSwitch) {
+    {
+        GameSession s(data.Path());
+        s.Step();
+        s.Tap("UI/HUD/Sound"); // off in the game
+    }
+    GameSession range(data.Path(), "scenes/range.json");
+    range.Step(2);
+    EXPECT_TRUE(engine::Audio::IsMuted());
+    EXPECT_TRUE(range.IsActive("UI/Sound/Off"));
+    range.Tap("UI/Sound");
+    EXPECT_FALSE(engine::Audio::IsMuted());
+    EXPECT_FALSE(range.Game().IsGameStarted()) << "the switch took the press";
+    engine::Audio::ResetRecord();
+    range.Scene().FindObjectOfType<Gun>()->ShootEvent.Raise();
+    EXPECT_EQ(Asked(), std::vector<std::string>{"shot"});
+}
+
 } // namespace
