@@ -33,6 +33,7 @@ void BM_TenRagdollsFalling(benchmark::State& state) {
     RegisterAllComponentTypes();
     engine::AssetDatabase::Main().SetRoot(SR_SOURCE_ASSETS);
     auto prefab = engine::AssetDatabase::Main().LoadPrefab("prefabs/enemy_regdoll.json");
+    std::size_t bodiesPerRagdoll = 0;
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -52,6 +53,7 @@ void BM_TenRagdollsFalling(benchmark::State& state) {
             const engine::Vector3 fling(engine::Random::Range(-6.0f, 6.0f), engine::Random::Range(0.0f, 3.0f),
                                         engine::Random::Range(-6.0f, 9.0f));
             doll.GetComponent<RegdollController>()->AddForce(fling, engine::ForceMode::VelocityChange);
+            bodiesPerRagdoll = doll.GetComponent<RegdollController>()->Bodies().size();
         }
         world.SyncTransforms();
         state.ResumeTiming();
@@ -69,7 +71,7 @@ void BM_TenRagdollsFalling(benchmark::State& state) {
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p99_ms"] = times[times.size() * 99 / 100];
     state.counters["max_ms"] = times.back();
-    state.counters["bodies"] = Ragdolls * 9;
+    state.counters["bodies"] = static_cast<double>(Ragdolls * bodiesPerRagdoll);
 }
 BENCHMARK(BM_TenRagdollsFalling)->Unit(benchmark::kMillisecond)->Iterations(5);
 
