@@ -133,7 +133,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     AppOptions o;
     CLI::App app{"Shield Run: steer through the level to the finish line."};
     app.set_version_flag("--version", "Shield Run 0.1");
-    std::string assets, dataDir, screenshot;
+    std::string assets, dataDir, screenshot, record, replay;
     std::vector<std::string> taps, drags;
     std::uint32_t seed = 0;
     app.add_flag("--headless", o.headless, "Run without a window, stepping a fixed frame time");
@@ -168,6 +168,17 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     app.add_option("--analytics-url", o.analyticsUrl,
                    "Collector address for analytics events (http://HOST[:PORT][/PATH]); default: the file "
                    "analytics.jsonl in the data folder");
+    app.add_option("--record", record,
+                   "Record the session into FILE (inputs, seed, start-up state, world checks every second); "
+                   "frames then run at the fixed --frame-time")
+        ->check(NotEmpty("file name"));
+    app.add_option("--replay", replay,
+                   "Play a recorded session back headless and check the world against it (exit 0: it "
+                   "matches, 1: it differs)")
+        ->check(NotEmpty("file name"));
+    app.add_option("--threads", o.threads,
+                   "Worker threads of the job system (default: every hardware thread)")
+        ->check(WholeNumber(1, 1024, "a thread count"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -201,6 +212,18 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             return fail("--drag: '" + text + "': " + where);
         o.gestures.push_back(g);
     }
+    if (!record.empty()) o.record = record;
+    if (!replay.empty()) o.replay = replay;
+    if (!o.replay.empty()) {
+        if (!o.record.empty()) return fail("--replay and --record: one session at a time");
+        // The recording says all of these; a second source would make the replay a different run.
+        for (const char* name :
+             {"--headless", "--frames", "--frame-time", "--scene", "--data-dir", "--seed", "--screenshot",
+              "--width", "--height", "--overlay", "--tap", "--drag", "--analytics-url"})
+            if (app.count(name) > 0)
+                return fail(std::string("--replay plays the recorded session as it was: drop ") + name);
+        o.headless = true;
+    }
     if (!assets.empty()) o.assetsDir = assets;
     o.dataDirGiven = dataDirOption->count() > 0;
     o.dataDir = o.dataDirGiven ? std::filesystem::path(dataDir) : DefaultDataDir();
@@ -217,7 +240,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         if (!engine::analytics::ParseCollectorUrl(o.analyticsUrl, url, problem))
             return fail("--analytics-url: " + problem);
     }
-    if (o.headless && o.frames == 0) o.frames = 600;
+    if (o.headless && o.frames == 0 && o.replay.empty()) o.frames = 600;
     return {o, 0, {}};
 }
 

@@ -35,6 +35,9 @@ struct AppOptions {
     bool verbose = false;                 // information lines of the log on the terminal too
     std::string analyticsUrl;             // collector of the analytics events; empty: analytics.jsonl
     bool skipCutScene = false;            // the first-launch camera flight does not play in this run
+    std::filesystem::path record;         // session recorded into this file (fixed frame time)
+    std::filesystem::path replay;         // recording played back headless and checked
+    int threads = 0;                      // worker threads of the job system; 0 = every hardware thread
 };
 
 struct ParseResult {

@@ -22,7 +22,8 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
 
-std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error) {
+std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error,
+                                       const std::function<void()>& afterStoreOpened) {
     RegisterAllComponentTypes();
     engine::Random::InitState(options.seed.value_or(
         static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
@@ -30,6 +31,7 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     // folder that cannot be written (read-only, full) still lets the player play: the store keeps
     // values in memory and has said so.
     engine::PlayerPrefs::Open(options.dataDir);
+    if (afterStoreOpened) afterStoreOpened();
     // The encryption key is handed over before the scene loads; without one only encrypted entries
     // are unavailable (the game's own entries are plain).
     TazuLabs::GameStateCheckpoint::GameEncryptionKeyInitializer::Initialize(options.dataDir);
@@ -126,14 +128,17 @@ std::string FormatOutcome(const RunOutcome& o, bool json) {
            " frames, " + std::to_string(o.kills) + (o.kills == 1 ? " kill" : " kills");
 }
 
-int RunHeadless(GameRuntime& runtime, const AppOptions& options) {
+int RunHeadless(GameRuntime& runtime, const AppOptions& options, const std::function<void(int)>& beforeFrame,
+                const std::function<void(int)>& afterFrame) {
     engine::Time::UseManualRealtime(true);
     // Headless frames gather what would be drawn, like a windowed run, without drawing it.
     engine::RenderSystem::InstallNull(runtime.scene);
     const ScriptedPointer pointer(options.gestures);
     for (int frame = 0; frame < options.frames; ++frame) {
         pointer.BeforeFrame(frame);
+        if (beforeFrame) beforeFrame(frame);
         runtime.loop.Step(options.frameTime);
+        if (afterFrame) afterFrame(frame);
     }
     return 0;
 }

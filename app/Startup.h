@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of the game process: registration of component types, the data folder, the store, the
 // encryption key, then the scene; scripted pointer input and the outcome of a run. Frame thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@ struct GameRuntime {
 
 // Returns the running game, or null with a message naming what failed (a bad asset). A data folder
 // that cannot be written does not stop the game: it runs saving nothing (the store says so once).
-// Never throws.
-std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error);
+// Never throws. `afterStoreOpened`, when set, runs once the store is open and before the scene loads
+// (a recorder reads the state the game starts from there).
+std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error,
+                                       const std::function<void()>& afterStoreOpened = {});
 // Delivers the quit notification and writes what is pending to disk.
 void StopGame(GameRuntime& runtime);
 // Empty when a window can be shown; otherwise why not. Without a display SDL would quietly fall back
@@ -60,5 +63,8 @@ private:
 // "level 2: won after 600 frames, 0 kills", or the same as one JSON object.
 std::string FormatOutcome(const RunOutcome& outcome, bool json);
 
-// Runs options.frames headless frames, feeding options.gestures as pointer presses.
-int RunHeadless(GameRuntime& runtime, const AppOptions& options);
+// Runs options.frames headless frames, feeding options.gestures as pointer presses. `beforeFrame` and
+// `afterFrame`, when set, are called around every frame with its 0-based number.
+int RunHeadless(GameRuntime& runtime, const AppOptions& options,
+                const std::function<void(int frame)>& beforeFrame = {},
+                const std::function<void(int frame)>& afterFrame = {});

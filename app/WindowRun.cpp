@@ -230,6 +230,45 @@ void Overlay(const Scene& scene, const FrameTiming& timing, bool& visible, Overl
     ImGui::End();
 }
 
+// ---- notices ----
+
+// The newest notice over the top of the game; `alpha` fades it out.
+void DrawNotice(const WindowOptions::Notice& notice, float alpha) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(8, 8));
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x - 16, 0));
+    ImGui::SetNextWindowBgAlpha(0.9f * alpha);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                          notice.error ? IM_COL32(160, 24, 24, 255) : IM_COL32(24, 120, 48, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)));
+    ImGui::Begin("##notice", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNav);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(notice.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+}
+
+// Shows a notice from its arrival: errors until a newer notice, others for a few seconds.
+struct NoticeShown {
+    int generation = 0;
+    Uint64 since = 0;
+    void Draw(const WindowOptions::Notice& notice) {
+        if (notice.text.empty()) return;
+        if (notice.generation != generation) {
+            generation = notice.generation;
+            since = SDL_GetTicks64();
+        }
+        constexpr float Visible = 3.0f, Fade = 1.0f; // seconds
+        const float age = static_cast<float>(SDL_GetTicks64() - since) / 1000.0f;
+        if (!notice.error && age > Visible + Fade) return;
+        DrawNotice(notice, notice.error || age < Visible ? 1.0f : 1.0f - (age - Visible) / Fade);
+    }
+};
+
 // ---- screenshots ----
 
 bool WriteScreenshot(RenderBackend& backend, const std::string& path) {
@@ -253,6 +292,7 @@ struct Run {
     Scene& scene;
     FrameLoop& loop;
     Window& window;
+    const WindowOptions& options;
     bool running = true;
     bool overlay = false;
     bool paused = false;
@@ -320,6 +360,7 @@ struct Run {
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_BACKQUOTE) overlay = !overlay;
                 if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+                if (e.key.keysym.sym == SDLK_F5 && options.onReloadKey) options.onReloadKey();
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
@@ -394,11 +435,15 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
     const Scene::HookId uiHook = scene.AddHook(
         FramePhase::Render, [&scene] { DrawUi(scene); }, 100);
 
-    Run run{scene, loop, window};
+    Run run{scene, loop, window, options};
     run.overlay = options.showOverlay;
     // A press on the overlay is the overlay's: it must not start or steer the game.
-    const Input::CaptureId overlayCapture = Input::AddPressCapture(
-        [&run, &window](Vector2 p) { return run.overlay && run.overlayRect.Holds(window.ToWindow(p)); });
+    const Input::CaptureId overlayCapture = Input::AddPressCapture([&run, &window, &options](Vector2 p) {
+        const bool taken = run.overlay && run.overlayRect.Holds(window.ToWindow(p));
+        if (taken && options.onOverlayPress) options.onOverlayPress();
+        return taken;
+    });
+    NoticeShown notice;
     int frames = 0;
     int result = WindowRunOk;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -419,7 +464,9 @@ int RunWindowed(Scene& scene, FrameLoop& loop, const WindowOptions& options) {
         ImGui::NewFrame();
         if (DebugDraw::IsOn(DebugDraw::Colliders)) DrawColliders(scene);
         loop.Step(delta);
+        if (options.afterFrame) options.afterFrame(frames);
         if (run.overlay) Overlay(scene, timing, run.overlay, run.overlayRect);
+        if (options.notice) notice.Draw(options.notice());
         ImGui::Render();
         glViewport(0, 0, Screen::Width(), Screen::Height());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

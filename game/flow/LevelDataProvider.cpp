@@ -41,6 +41,18 @@ const LevelData* LevelDataProvider::GetLevelData(int index) const {
         _randomLevels[static_cast<std::size_t>(i % RandomLevelCount)])];
 }
 
+int LevelDataProvider::ReplaceTemplate(const engine::Prefab& old,
+                                       const std::shared_ptr<engine::Prefab>& fresh) {
+    if (!_levelData || !fresh) return 0;
+    int replaced = 0;
+    for (LevelData& entry : _levelData->levels)
+        if (entry.levelPrefab.Get() == &old) {
+            entry.levelPrefab.asset = fresh;
+            ++replaced;
+        }
+    return replaced;
+}
+
 void LevelDataProvider::VisitFields(engine::FieldVisitor& v) {
     v.Field("_levelData", _levelData);
     v.Field("_fixedLevelIndex", _fixedLevelIndex,

@@ -4,6 +4,7 @@
 // levels, never repeats a level twice in a row. The continuation is drawn once, at creation, from the
 // engine-wide generator re-seeded with 0, so it is the same on every run. Frame thread only.
 #include <array>
+#include <memory>
 
 #include "game/flow/LevelData.h"
 #include "platform/scene/Component.h"
@@ -22,6 +23,9 @@ public:
     // Designer override for trying one level: >= 0 makes every request return that entry.
     void SetFixedLevelIndex(int index) { _fixedLevelIndex = index; }
     void SetLevelData(std::shared_ptr<ReorderableLevelData> data) { _levelData.asset = std::move(data); }
+    // Live reload: every catalogue entry whose template is `old` plays `fresh` (a newer copy of the
+    // same file) from now on; the instance in play is not touched. Returns how many entries changed.
+    int ReplaceTemplate(const engine::Prefab& old, const std::shared_ptr<engine::Prefab>& fresh);
     // Draws the continuation again (what creation does).
     void GenerateRandomLevels();
 

@@ -3,6 +3,7 @@
 namespace engine {
 
 void Input::FeedPointerDown(Vector2 position) {
+    if (feedListener) feedListener(Feed::Down, position);
     s.pendingDown = true;
     s.pendingUp = false;
     s.pendingPosition = position;
@@ -10,11 +11,13 @@ void Input::FeedPointerDown(Vector2 position) {
 }
 
 void Input::FeedPointerMove(Vector2 position) {
+    if (feedListener) feedListener(Feed::Move, position);
     s.pendingPosition = position;
     s.hasPendingPosition = true;
 }
 
 void Input::FeedPointerUp(Vector2 position) {
+    if (feedListener) feedListener(Feed::Up, position);
     s.pendingUp = true;
     s.pendingPosition = position;
     s.hasPendingPosition = true;

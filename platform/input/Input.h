@@ -57,6 +57,12 @@ public:
     static void FeedPointerDown(Vector2 position);
     static void FeedPointerMove(Vector2 position);
     static void FeedPointerUp(Vector2 position);
+    // Observing the feed (a recorder): `listener` hears every fed event, as it is fed, before it is
+    // folded into a frame. One listener at a time; an empty function removes it. Reset keeps it.
+    enum class Feed { Down, Move, Up };
+    static void SetFeedListener(std::function<void(Feed, Vector2)> listener) {
+        feedListener = std::move(listener);
+    }
     // Folds the fed events into the frame state. A press and release fed within one frame give a
     // frame with WentDown, then a frame with WentUp.
     static void BeginFrame();
@@ -68,6 +74,7 @@ private:
     static inline State s{};
     static inline std::vector<std::pair<CaptureId, std::function<bool(Vector2)>>> captures{};
     static inline CaptureId nextCaptureId = 1;
+    static inline std::function<void(Feed, Vector2)> feedListener{};
 };
 
 } // namespace engine

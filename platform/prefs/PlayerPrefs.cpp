@@ -924,6 +924,25 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
     return e && e->kind == Kind::String ? e->bytes : std::string(defaultValue);
 }
 
+std::vector<PlayerPrefs::PlainEntry> PlayerPrefs::PlainEntries() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    std::vector<PlainEntry> out;
+    for (const auto& [key, e] : s.entries) {
+        if (e.kind == Kind::Encrypted) continue;
+        PlainEntry p;
+        p.key = key;
+        p.kind = e.kind == Kind::Int     ? PlainEntry::Kind::Int
+                 : e.kind == Kind::Float ? PlainEntry::Kind::Float
+                                         : PlainEntry::Kind::String;
+        p.intValue = e.i;
+        p.floatValue = e.f;
+        if (e.kind == Kind::String) p.text = e.bytes;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 void PlayerPrefs::SetInt(std::string_view key, int value) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);

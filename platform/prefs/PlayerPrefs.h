@@ -43,6 +43,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -85,6 +86,18 @@ public:
     static void SetFloat(std::string_view key, float value);
     static void SetString(std::string_view key, std::string_view value);
     static bool HasKey(std::string_view key);
+    // One plain entry as the store holds it.
+    struct PlainEntry {
+        enum class Kind { Int, Float, String };
+        std::string key;
+        Kind kind = Kind::Int;
+        std::int32_t intValue = 0;
+        float floatValue = 0;
+        std::string text;
+    };
+    // Every plain (not encrypted) entry, in key order: for copying the store's state elsewhere (a
+    // recorded session carries what the game read at start-up).
+    static std::vector<PlainEntry> PlainEntries();
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Writes every pending change to disk durably (see the contract above). Returns false (and

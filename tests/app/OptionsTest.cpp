@@ -33,6 +33,14 @@ TEST(Options, ValidValuesAndDefaults) {
     const auto a = Parse({"--analytics-url", "http://127.0.0.1:9000/collect"});
     ASSERT_TRUE(a.options);
     EXPECT_EQ(a.options->analyticsUrl, "http://127.0.0.1:9000/collect");
+    const auto rec = Parse({"--record", "run.jsonl", "--threads", "2", "--headless"});
+    ASSERT_TRUE(rec.options) << rec.message;
+    EXPECT_EQ(rec.options->record, "run.jsonl");
+    EXPECT_EQ(rec.options->threads, 2);
+    const auto rep = Parse({"--replay", "run.jsonl", "--threads", "1", "--assets", "a"});
+    ASSERT_TRUE(rep.options) << rep.message;
+    EXPECT_TRUE(rep.options->headless) << "a replay runs headless";
+    EXPECT_EQ(rep.options->replay, "run.jsonl");
 }
 
 TEST(Options, BadValuesNameTheOption) {
@@ -66,6 +74,12 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--drag", "40:270,300:270,400:0"}, "--drag"},
         {{"--drag", "40:270,300:270,400:10:5:1"}, "--drag"},
         {{"--analytics-url", "ftp://collector/x"}, "--analytics-url"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--record", ""}, "--record"},
+        {{"--replay", "a.jsonl", "--record", "b.jsonl"}, "one session at a time"},
+        {{"--replay", "a.jsonl", "--seed", "3"}, "drop --seed"},
+        {{"--replay", "a.jsonl", "--headless", "--frames", "9"}, "drop --headless"},
+        {{"--replay", "a.jsonl", "--tap", "40:270,400"}, "drop --tap"},
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.args);

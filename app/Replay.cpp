@@ -1,0 +1,258 @@
+#include "app/Replay.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/LevelReload.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/jobs/JobSystem.h"
+#include "platform/render/RenderSystem.h"
+
+// ---- recording ----
+
+SessionRecorder::SessionRecorder(RecordingWriter& writer, int checkEvery)
+    : _writer(writer), _checkEvery(checkEvery < 1 ? 1 : checkEvery), _width(engine::Screen::Width()),
+      _height(engine::Screen::Height()) {
+    engine::Input::SetFeedListener([this](engine::Input::Feed feed, engine::Vector2 at) {
+        using Kind = RecordedEvent::Kind;
+        const Kind kind = feed == engine::Input::Feed::Down ? Kind::Down
+                          : feed == engine::Input::Feed::Up ? Kind::Up
+                                                            : Kind::Move;
+        _writer.Event({_frame, kind, at.x, at.y, 0, 0});
+    });
+}
+
+SessionRecorder::~SessionRecorder() {
+    engine::Input::SetFeedListener(nullptr);
+}
+
+void SessionRecorder::BeforeFrame() {
+    if (engine::Screen::Width() == _width && engine::Screen::Height() == _height) return;
+    _width = engine::Screen::Width();
+    _height = engine::Screen::Height();
+    _writer.Event({_frame, RecordedEvent::Kind::Screen, 0, 0, _width, _height});
+}
+
+void SessionRecorder::AfterFrame(const engine::Scene& scene) {
+    if ((_frame + 1) % _checkEvery == 0) _writer.Check({_frame, HashWorld(scene)});
+    ++_frame;
+}
+
+void SessionRecorder::Reload() {
+    _writer.Event({_frame, RecordedEvent::Kind::Reload, 0, 0, 0, 0});
+}
+
+void SessionRecorder::OverlayPress() {
+    _writer.Event({_frame, RecordedEvent::Kind::Overlay, 0, 0, 0, 0});
+}
+
+bool SessionRecorder::Finish(const RunOutcome& outcome, const engine::Scene& scene, std::string& error) {
+    return _writer.Close({_frame, outcome, HashWorld(scene)}, error);
+}
+
+bool SessionRecording::Open(const std::filesystem::path& file, std::string& error) {
+    return _writer.Open(file, error);
+}
+
+std::function<void()> SessionRecording::StoreHook(const AppOptions& options) {
+    return [this, options] { _header = HeaderFor(options, options.seed.value_or(0)); };
+}
+
+void SessionRecording::Attach() {
+    _writer.WriteHeader(_header);
+    _recorder = std::make_unique<SessionRecorder>(_writer, _header.checkEvery);
+}
+
+void SessionRecording::Step(GameRuntime& game, float frameTime) {
+    _recorder->BeforeFrame();
+    game.loop.Step(frameTime);
+    _recorder->AfterFrame(game.scene);
+}
+
+bool SessionRecording::Finish(const RunOutcome& outcome, const engine::Scene& scene, std::string& error) {
+    return _recorder->Finish(outcome, scene, error);
+}
+
+RecordingHeader HeaderFor(const AppOptions& options, std::uint32_t seed) {
+    RecordingHeader h;
+    h.seed = seed;
+    h.scene = options.scene;
+    h.frameTime = options.frameTime;
+    h.screenWidth = engine::Screen::Width();
+    h.screenHeight = engine::Screen::Height();
+    h.checkEvery = std::max(1, static_cast<int>(1.0f / options.frameTime + 0.5f)); // a second of game time
+    h.store = engine::PlayerPrefs::PlainEntries();
+    return h;
+}
+
+// ---- replay ----
+
+namespace {
+
+// A fresh private folder for the replay's store, removed with this object.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "shieldrun-replay-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) _path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+    }
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+bool WriteStore(const std::filesystem::path& folder, const RecordingHeader& h) {
+    using Kind = engine::PlayerPrefs::PlainEntry::Kind;
+    if (!engine::PlayerPrefs::Open(folder)) return false;
+    for (const auto& e : h.store) {
+        if (e.kind == Kind::Int)
+            engine::PlayerPrefs::SetInt(e.key, e.intValue);
+        else if (e.kind == Kind::Float)
+            engine::PlayerPrefs::SetFloat(e.key, e.floatValue);
+        else
+            engine::PlayerPrefs::SetString(e.key, e.text);
+    }
+    const bool saved = engine::PlayerPrefs::Save();
+    engine::PlayerPrefs::Close();
+    return saved;
+}
+
+// The recording's events, fed frame by frame.
+class EventFeed {
+public:
+    EventFeed(const std::vector<RecordedEvent>& events, LevelReloader& reloader)
+        : _events(events), _reloader(reloader) {}
+
+    void BeforeFrame(int frame) {
+        _overlayPress = false;
+        for (; _next < _events.size() && _events[_next].frame == frame; ++_next)
+            Feed(_events[_next]);
+    }
+    bool OverlayPress() const { return _overlayPress; }
+
+private:
+    void Feed(const RecordedEvent& e) {
+        using Kind = RecordedEvent::Kind;
+        const engine::Vector2 at(e.x, e.y);
+        switch (e.kind) {
+        case Kind::Down:
+            engine::Input::FeedPointerDown(at);
+            break;
+        case Kind::Move:
+            engine::Input::FeedPointerMove(at);
+            break;
+        case Kind::Up:
+            engine::Input::FeedPointerUp(at);
+            break;
+        case Kind::Reload:
+            _reloader.Request();
+            break;
+        case Kind::Screen:
+            engine::Screen::SetSize(e.width, e.height);
+            break;
+        case Kind::Overlay:
+            _overlayPress = true;
+            break;
+        }
+    }
+    const std::vector<RecordedEvent>& _events;
+    LevelReloader& _reloader;
+    std::size_t _next = 0;
+    bool _overlayPress = false;
+};
+
+std::string Describe(const RunOutcome& o) {
+    return FormatOutcome(o, false);
+}
+
+} // namespace
+
+ReplayReport Replay(const Recording& recording, const std::string& name, const ReplaySettings& settings) {
+    ReplayReport report;
+    const RecordingHeader& h = recording.header;
+    TempFolder folder;
+    if (folder.Path().empty() || !WriteStore(folder.Path(), h)) {
+        report.message = "Replay of " + name + " could not prepare its temporary data folder";
+        return report;
+    }
+    AppOptions o;
+    o.headless = true;
+    o.scene = h.scene;
+    o.seed = h.seed;
+    o.frameTime = h.frameTime;
+    o.frames = recording.end.frames;
+    o.assetsDir = settings.assetsDir;
+    o.dataDir = folder.Path();
+    o.dataDirGiven = true;
+    std::optional<engine::JobThreadLimit> limit;
+    if (settings.threads > 0) limit.emplace(settings.threads);
+    // A fresh process starts from these; a replay inside a longer-lived one (tests, tools) must too.
+    engine::Time::Reset();
+    engine::Input::Reset();
+    engine::Screen::SetSize(h.screenWidth, h.screenHeight);
+    engine::Time::UseManualRealtime(true);
+    std::string error;
+    auto runtime = StartGame(o, error);
+    if (!runtime) {
+        report.message = "Replay of " + name + " could not start the game: " + error;
+        return report;
+    }
+    const OutcomeWatcher watcher;
+    LevelReloader reloader(runtime->scene);
+    EventFeed feed(recording.events, reloader);
+    const engine::Input::CaptureId overlay =
+        engine::Input::AddPressCapture([&feed](engine::Vector2) { return feed.OverlayPress(); });
+    engine::RenderSystem::InstallNull(runtime->scene);
+    std::size_t nextCheck = 0;
+    for (int frame = 0; frame < o.frames && report.firstDifference < 0; ++frame) {
+        feed.BeforeFrame(frame);
+        runtime->loop.Step(o.frameTime);
+        report.frames = frame + 1;
+        for (; nextCheck < recording.checks.size() && recording.checks[nextCheck].frame == frame;
+             ++nextCheck) {
+            ++report.checks;
+            const WorldHash now = HashWorld(runtime->scene);
+            if (now == recording.checks[nextCheck].hash) continue;
+            report.firstDifference = frame;
+            report.differingParts = now.Differences(recording.checks[nextCheck].hash);
+            break;
+        }
+    }
+    report.outcome = watcher.Outcome(report.frames);
+    if (report.firstDifference < 0) {
+        ++report.checks;
+        const WorldHash now = HashWorld(runtime->scene);
+        if (now != recording.end.hash) {
+            report.firstDifference = report.frames - 1;
+            report.differingParts = now.Differences(recording.end.hash);
+        }
+    }
+    engine::Input::RemovePressCapture(overlay);
+    StopGame(*runtime);
+    runtime.reset();
+    const std::size_t total = recording.checks.size() + 1;
+    if (report.firstDifference >= 0) {
+        report.message = "Replay of " + name + " differs at frame " + std::to_string(report.firstDifference) +
+                         " (check " + std::to_string(report.checks) + " of " + std::to_string(total) +
+                         "): " + report.differingParts + " not as recorded";
+    } else if (Describe(report.outcome) != Describe(recording.end.outcome)) {
+        report.message = "Replay of " + name + " ends differently: recorded " +
+                         Describe(recording.end.outcome) + ", replayed " + Describe(report.outcome);
+    } else {
+        report.ok = true;
+        report.message = "Replay of " + name + " matches: " + std::to_string(report.checks) +
+                         " checks over " + std::to_string(report.frames) + " frames; " +
+                         Describe(report.outcome);
+    }
+    return report;
+}
