@@ -51,8 +51,9 @@ ReloadResult ReloadCurrentLevel(engine::Scene& scene) {
         // A scratch database first: a broken file changes nothing, not even the cache.
         engine::AssetDatabase scratch(main.Root());
         LoadChecked(scratch, path);
-        // Then for real: later loads by path (the prefabs the level spawns) read the new files too.
-        main.Clear();
+        // Then for real. Data assets stay shared: scene components change them at run time (the
+        // ground's colour per level), and the new level must use the same ones.
+        main.ForgetPrefabs();
         fresh = LoadChecked(main, path);
     } catch (const engine::AssetError& e) {
         return Fail(std::string("Level not reloaded: ") + e.what());

@@ -119,7 +119,8 @@ RecordingHeader ReadHeader(const Json& j) {
     if (version > RecordingVersion)
         Fail("version " + std::to_string(version) + " is newer than this game reads (" +
              std::to_string(RecordingVersion) + ")");
-    OnlyKeys(j, {"recording", "version", "seed", "scene", "frame_time", "screen", "check_every", "store"});
+    OnlyKeys(j, {"recording", "version", "seed", "scene", "frame_time", "screen", "check_every", "assets",
+                 "store"});
     RecordingHeader h;
     h.seed = static_cast<std::uint32_t>(Integer(Need(j, "seed"), "seed", 0, UINT32_MAX));
     h.scene = Text(Need(j, "scene"), "scene");
@@ -132,6 +133,9 @@ RecordingHeader ReadHeader(const Json& j) {
     h.screenWidth = static_cast<int>(Integer(screen[0], "screen", 1, MaxScreenSide));
     h.screenHeight = static_cast<int>(Integer(screen[1], "screen", 1, MaxScreenSide));
     h.checkEvery = static_cast<int>(Integer(Need(j, "check_every"), "check_every", 1, MaxFrame));
+    const Json& assets = Need(j, "assets");
+    if (!assets.is_string() || !ParseHashText(assets.get<std::string>(), h.assets))
+        Fail("\"assets\" is not 16 hexadecimal digits");
     const Json& store = Need(j, "store");
     if (!store.is_array()) Fail("\"store\" is not a list of entries");
     std::set<std::string> keys;
@@ -288,6 +292,7 @@ void RecordingWriter::WriteHeader(const RecordingHeader& h) {
     j["frame_time"] = h.frameTime;
     j["screen"] = {h.screenWidth, h.screenHeight};
     j["check_every"] = h.checkEvery;
+    j["assets"] = HashText(h.assets);
     OrderedJson store = OrderedJson::array();
     for (const auto& e : h.store) {
         OrderedJson entry;

@@ -6,11 +6,12 @@
 //
 //   line 1, the header:
 //     {"recording": "shieldrun", "version": 1, "seed": 12345, "scene": "scenes/game.json",
-//      "frame_time": 0.016666668, "screen": [540, 960], "check_every": 60,
+//      "frame_time": 0.016666668, "screen": [540, 960], "check_every": 60, "assets": "0123456789abcdef",
 //      "store": [{"key": "CurrentLevel", "int": 3}, {"key": "Volume", "float": 0.5},
 //                {"key": "Name", "text": "..."}]}
 //     seed: the engine random generator's seed; frame_time: seconds of every frame; screen: pixels;
-//     check_every: frames between world checks (one second of game time); store: every plain entry of
+//     check_every: frames between world checks (one second of game time); assets: a fingerprint of the
+//     assets folder played with (a replay with other files is told so); store: every plain entry of
 //     the player's store as the game found it at start-up (a replay starts from a copy, never from the
 //     player's own saves).
 //   then, in frame order, events (fed before the 0-based frame "frame" runs):
@@ -46,6 +47,7 @@ struct RecordingHeader {
     float frameTime = 1.0f / 60;
     int screenWidth = 540, screenHeight = 960;
     int checkEvery = 60;
+    std::uint64_t assets = 0;
     std::vector<engine::PlayerPrefs::PlainEntry> store;
 };
 

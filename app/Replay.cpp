@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/LevelReload.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -64,6 +65,7 @@ std::function<void()> SessionRecording::StoreHook(const AppOptions& options) {
 }
 
 void SessionRecording::Attach() {
+    _header.assets = HashFolder(engine::AssetDatabase::Main().Root());
     _writer.WriteHeader(_header);
     _recorder = std::make_unique<SessionRecorder>(_writer, _header.checkEvery);
 }
@@ -207,6 +209,7 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
         report.message = "Replay of " + name + " could not start the game: " + error;
         return report;
     }
+    const bool sameAssets = HashFolder(engine::AssetDatabase::Main().Root()) == h.assets;
     const OutcomeWatcher watcher;
     LevelReloader reloader(runtime->scene);
     EventFeed feed(recording.events, reloader);
@@ -248,7 +251,10 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
     } else if (Describe(report.outcome) != Describe(recording.end.outcome)) {
         report.message = "Replay of " + name + " ends differently: recorded " +
                          Describe(recording.end.outcome) + ", replayed " + Describe(report.outcome);
-    } else {
+    }
+    if (!report.message.empty() && !sameAssets)
+        report.message += " (the assets folder is not the one recorded: its files differ)";
+    if (report.message.empty()) {
         report.ok = true;
         report.message = "Replay of " + name + " matches: " + std::to_string(report.checks) +
                          " checks over " + std::to_string(report.frames) + " frames; " +

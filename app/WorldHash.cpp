@@ -2,9 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -134,6 +137,25 @@ WorldHash HashWorld(const engine::Scene& scene) {
     out.parts = {h.transforms.Finish(), h.bodies.Finish(), h.health.Finish(), h.enemies.Finish(),
                  h.game.Finish()};
     return out;
+}
+
+std::uint64_t HashFolder(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (sodium_init() < 0) return 0;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    if (ec) return 0;
+    std::sort(files.begin(), files.end());
+    Part h;
+    for (const fs::path& file : files) {
+        h.Text(fs::relative(file, folder, ec).generic_string());
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        h.Text(bytes);
+    }
+    return h.Finish();
 }
 
 std::string WorldHash::Differences(const WorldHash& other) const {

@@ -3,6 +3,7 @@
 // was recorded. Frame thread only; read between frames.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -30,6 +31,10 @@ struct WorldHash {
 // Hashes the scene bit for bit (floats by their bits, so -0 and 0 differ): two runs match only when
 // they computed exactly the same values. BLAKE2b (libsodium), 64 bits a part.
 WorldHash HashWorld(const engine::Scene& scene);
+
+// A fingerprint of every file below `folder` (relative paths and contents, in path order): tells a
+// replay whether it plays with the assets that were recorded. 0 when the folder cannot be read.
+std::uint64_t HashFolder(const std::filesystem::path& folder);
 
 // 16 lowercase hexadecimal digits, and back (false on anything else).
 std::string HashText(std::uint64_t value);

@@ -475,6 +475,10 @@ void AssetDatabase::Clear() {
     _impl->data.clear();
 }
 
+void AssetDatabase::ForgetPrefabs() {
+    _impl->prefabs.clear();
+}
+
 std::size_t AssetDatabase::CachedCount() const {
     return _impl->prefabs.size() + _impl->scenes.size() + _impl->data.size();
 }

@@ -95,6 +95,9 @@ public:
     // Drops cached assets nobody else holds; Clear drops the whole cache.
     void UnloadUnused();
     void Clear();
+    // Drops the cached prefab files only, so their next load reads the disk again while data assets
+    // (materials, meshes, configuration) stay the ones already shared (live reload of a level).
+    void ForgetPrefabs();
     std::size_t CachedCount() const;
 
     template <class T> static const AssetType& AssetTypeOf() {

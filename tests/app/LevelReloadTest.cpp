@@ -16,7 +16,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/render/Material.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 
@@ -79,6 +81,12 @@ protected:
         engine::Transform* wall = Level() ? Level()->transform().Find("Side Left") : nullptr;
         return wall ? wall->LocalPosition().x : 0.0f;
     }
+    // The ground's material: a data asset shared with the scene, which tints it per level.
+    std::shared_ptr<engine::Material> GroundMaterial() const {
+        engine::Transform* ground = Level() ? Level()->transform().Find("Ground") : nullptr;
+        auto* renderer = ground ? ground->gameObject().GetComponent<engine::MeshRenderer>() : nullptr;
+        return renderer ? renderer->SharedMaterial() : nullptr;
+    }
     fs::path Tutorial() const { return _root / "assets" / "levels" / "tutorial.json"; }
 
     fs::path _root;
@@ -87,6 +95,8 @@ protected:
 
 TEST_F(LevelReloadTest, AnEditedLevelFileIsSeenAtOnceAndOnLaterLoads) {
     ASSERT_FLOAT_EQ(SideLeftX(), -7.5f);
+    const std::shared_ptr<engine::Material> ground = GroundMaterial();
+    ASSERT_TRUE(ground);
     const engine::Handle<engine::GameObject> old(Level());
     Replace(Tutorial(), R"("name": "Side Left", "position": [-7.5, 1, 16])",
             R"("name": "Side Left", "position": [-6, 1, 16])");
@@ -97,6 +107,7 @@ TEST_F(LevelReloadTest, AnEditedLevelFileIsSeenAtOnceAndOnLaterLoads) {
     EXPECT_FALSE(old) << "the old level is gone at the end of the frame";
     EXPECT_FLOAT_EQ(SideLeftX(), -6.0f);
     EXPECT_EQ(Level()->transform().Parent()->ChildCount(), 1u);
+    EXPECT_EQ(GroundMaterial(), ground) << "data assets stay shared";
     // The replay button builds the level from the new file too.
     LevelManager::Instance()->LoadCurrentLevel();
     Frames(1);

@@ -192,6 +192,11 @@ TEST_F(ReplayTest, AnAlteredInputIsReportedAtTheFirstCheckAfterIt) {
     EXPECT_NE(report.message.find("differs at frame " + std::to_string(expected)), std::string::npos)
         << report.message;
     EXPECT_NE(report.message.find("transforms"), std::string::npos) << report.message;
+    EXPECT_EQ(report.message.find("assets"), std::string::npos) << report.message;
+    // Recorded with other files: the replay says so beside the difference.
+    recording.header.assets ^= 1;
+    EXPECT_NE(Replayed(recording, 0).message.find("the assets folder is not the one recorded"),
+              std::string::npos);
 }
 
 // Each level of the catalogue, recorded on every worker thread, replays to the same outcome on one.
@@ -218,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, EveryLevel, ::testing::Range(0, LevelShards));
 // ---- the file format ----
 
 const char* Header =
-    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "store": [{"key": "CurrentLevel", "int": 2}]})";
+    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "assets": "00000000000000ff", "store": [{"key": "CurrentLevel", "int": 2}]})";
 const char* Check =
     R"({"transforms": "0123456789abcdef", "bodies": "0123456789abcdef", "health": "0123456789abcdef", "enemies": "0123456789abcdef", "game": "0123456789abcdef"})";
 
@@ -242,6 +247,7 @@ TEST_F(ReplayTest, AWellFormedFileIsReadWhole) {
     std::string error;
     ASSERT_TRUE(ReadRecording(file, r, error)) << error;
     EXPECT_EQ(r.header.seed, 5u);
+    EXPECT_EQ(r.header.assets, 0xffu);
     ASSERT_EQ(r.header.store.size(), 1u);
     EXPECT_EQ(r.header.store[0].intValue, 2);
     ASSERT_EQ(r.events.size(), 3u);
@@ -272,9 +278,9 @@ TEST_F(ReplayTest, AMalformedFileIsRejectedNamingLineAndProblem) {
         {header.substr(0, header.size() - 1) + R"(, "colour": 1})", ":1: unknown key \"colour\""},
         {R"({"recording": "shieldrun", "version": 1, "seed": -1})",
          ":1: \"seed\" is -1, outside 0 to 4294967295"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "store": []})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "store": []})",
          ":1: \"frame_time\" is outside"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "store": [{"key": "a", "int": 1, "text": "b"}]})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "store": [{"key": "a", "int": 1, "text": "b"}]})",
          ":1: store entry \"a\" needs exactly one of int, float, text"},
         {header + "\n" + R"({"frame": -4, "event": "down", "at": [1, 2]})", ":2: \"frame\" is -4"},
         {header + "\n" + R"({"frame": 4, "event": "jump"})", ":2: unknown event \"jump\""},
