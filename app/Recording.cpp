@@ -120,7 +120,7 @@ RecordingHeader ReadHeader(const Json& j) {
         Fail("version " + std::to_string(version) + " is newer than this game reads (" +
              std::to_string(RecordingVersion) + ")");
     OnlyKeys(j, {"recording", "version", "seed", "scene", "frame_time", "screen", "check_every", "assets",
-                 "store"});
+                 "random", "store"});
     RecordingHeader h;
     h.seed = static_cast<std::uint32_t>(Integer(Need(j, "seed"), "seed", 0, UINT32_MAX));
     h.scene = Text(Need(j, "scene"), "scene");
@@ -136,6 +136,9 @@ RecordingHeader ReadHeader(const Json& j) {
     const Json& assets = Need(j, "assets");
     if (!assets.is_string() || !ParseHashText(assets.get<std::string>(), h.assets))
         Fail("\"assets\" is not 16 hexadecimal digits");
+    const Json& random = Need(j, "random");
+    if (!random.is_string() || !ParseHashText(random.get<std::string>(), h.random))
+        Fail("\"random\" is not 16 hexadecimal digits");
     const Json& store = Need(j, "store");
     if (!store.is_array()) Fail("\"store\" is not a list of entries");
     std::set<std::string> keys;
@@ -293,6 +296,7 @@ void RecordingWriter::WriteHeader(const RecordingHeader& h) {
     j["screen"] = {h.screenWidth, h.screenHeight};
     j["check_every"] = h.checkEvery;
     j["assets"] = HashText(h.assets);
+    j["random"] = HashText(h.random);
     OrderedJson store = OrderedJson::array();
     for (const auto& e : h.store) {
         OrderedJson entry;

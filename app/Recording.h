@@ -7,13 +7,15 @@
 //   line 1, the header:
 //     {"recording": "shieldrun", "version": 1, "seed": 12345, "scene": "scenes/game.json",
 //      "frame_time": 0.016666668, "screen": [540, 960], "check_every": 60, "assets": "0123456789abcdef",
+//      "random": "853c49e6748fea9b",
 //      "store": [{"key": "CurrentLevel", "int": 3}, {"key": "Volume", "float": 0.5},
 //                {"key": "Name", "text": "..."}]}
 //     seed: the engine random generator's seed; frame_time: seconds of every frame; screen: pixels;
 //     check_every: frames between world checks (one second of game time); assets: a fingerprint of the
-//     assets folder played with (a replay with other files is told so); store: every plain entry of
-//     the player's store as the game found it at start-up (a replay starts from a copy, never from the
-//     player's own saves).
+//     assets folder played with (a replay with other files is told so); random: the engine random
+//     generator's state when the first frame ran (a driver may re-seed after start-up); store: every plain
+//     entry of the player's store as the game found it at start-up (a replay starts from a copy, never from
+//     the player's own saves).
 //   then, in frame order, events (fed before the 0-based frame "frame" runs):
 //     {"frame": 40, "event": "down", "at": [270, 300]}     finger down, screen pixels, origin bottom-left
 //     {"frame": 41, "event": "move", "at": [270, 310.5]}   finger moved
@@ -48,6 +50,7 @@ struct RecordingHeader {
     int screenWidth = 540, screenHeight = 960;
     int checkEvery = 60;
     std::uint64_t assets = 0;
+    std::uint64_t random = 0;
     std::vector<engine::PlayerPrefs::PlainEntry> store;
 };
 

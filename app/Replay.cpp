@@ -8,6 +8,7 @@
 #include "app/LevelReload.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -66,6 +67,7 @@ std::function<void()> SessionRecording::StoreHook(const AppOptions& options) {
 
 void SessionRecording::Attach() {
     _header.assets = HashFolder(engine::AssetDatabase::Main().Root());
+    _header.random = engine::Random::GetState();
     _writer.WriteHeader(_header);
     _recorder = std::make_unique<SessionRecorder>(_writer, _header.checkEvery);
 }
@@ -210,9 +212,11 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
         return report;
     }
     const bool sameAssets = HashFolder(engine::AssetDatabase::Main().Root()) == h.assets;
+    engine::Random::SetState(h.random);
     const OutcomeWatcher watcher;
-    LevelReloader reloader(runtime->scene);
-    EventFeed feed(recording.events, reloader);
+    // Goes before the scene it hooks into.
+    auto reloader = std::make_unique<LevelReloader>(runtime->scene);
+    EventFeed feed(recording.events, *reloader);
     const engine::Input::CaptureId overlay =
         engine::Input::AddPressCapture([&feed](engine::Vector2) { return feed.OverlayPress(); });
     engine::RenderSystem::InstallNull(runtime->scene);
@@ -241,6 +245,7 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
         }
     }
     engine::Input::RemovePressCapture(overlay);
+    reloader.reset();
     StopGame(*runtime);
     runtime.reset();
     const std::size_t total = recording.checks.size() + 1;

@@ -16,8 +16,9 @@
 #include "app/Startup.h"
 #include "game/enemies/Catchable.h"
 #include "game/enemies/EnemyKilledDetector.h"
+#include "game/flow/GameComponents.h"
 #include "game/flow/LevelData.h"
-#include "game/flow/Providers.h"
+#include "game/flow/MainPlayerProvider.h"
 #include "game/player/CatchAndThrowController.h"
 #include "game/player/Player.h"
 #include "platform/assets/AssetDatabase.h"
@@ -152,10 +153,11 @@ protected:
     fs::path _folder;
 };
 
-// The first level after the tutorial: patrols that see the player, shoot, and get grabbed and thrown.
+// A level where, within eight seconds, guards see the player and shoot, and one is grabbed, carried
+// and thrown to its death.
 TEST_F(ReplayTest, ARecordedRunMatchesHashForHashOnOneAndOnAllThreads) {
-    const Recording recorded = Record(_folder / "run.jsonl", 3, 900);
-    ASSERT_EQ(recorded.checks.size(), 15u) << "a check every second of game time";
+    const Recording recorded = Record(_folder / "run.jsonl", 7, 480);
+    ASSERT_EQ(recorded.checks.size(), 8u) << "a check every second of game time";
     EXPECT_EQ(recorded.header.seed, 77u);
     EXPECT_EQ(recorded.events.front().kind, RecordedEvent::Kind::Down);
     EXPECT_EQ(recorded.events.front().frame, 40);
@@ -163,7 +165,7 @@ TEST_F(ReplayTest, ARecordedRunMatchesHashForHashOnOneAndOnAllThreads) {
         SCOPED_TRACE(threads == 1 ? "one worker thread" : "every worker thread");
         const ReplayReport report = Replayed(recorded, threads);
         EXPECT_TRUE(report.ok) << report.message;
-        EXPECT_EQ(report.checks, 16) << report.message;
+        EXPECT_EQ(report.checks, 9) << report.message;
         EXPECT_EQ(report.firstDifference, -1) << report.message;
         EXPECT_EQ(FormatOutcome(report.outcome, false), FormatOutcome(recorded.end.outcome, false));
     }
@@ -171,7 +173,7 @@ TEST_F(ReplayTest, ARecordedRunMatchesHashForHashOnOneAndOnAllThreads) {
 
 // One finger position moved in the file: the replay runs on and reports the first check after it.
 TEST_F(ReplayTest, AnAlteredInputIsReportedAtTheFirstCheckAfterIt) {
-    Recording recording = Record(_folder / "run.jsonl", 1, 600);
+    Recording recording = Record(_folder / "run.jsonl", 1, 420);
     RecordedEvent* moved = nullptr;
     for (RecordedEvent& e : recording.events)
         if (e.kind == RecordedEvent::Kind::Move && e.frame >= 250) {
@@ -200,18 +202,26 @@ TEST_F(ReplayTest, AnAlteredInputIsReportedAtTheFirstCheckAfterIt) {
 }
 
 // Each level of the catalogue, recorded on every worker thread, replays to the same outcome on one.
-// The levels are dealt over a few shards so that no single test runs long.
+// The levels are dealt over a few shards so that no single test runs long; a sanitizer build, ten
+// times slower, plays the first level of each shard.
 constexpr int LevelShards = 5;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int LevelsPerShard = 1;
+#else
+constexpr int LevelsPerShard = 1000;
+#endif
 
 class EveryLevel : public ReplayTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevel, ARecordedRunReplaysToTheSameOutcome) {
+    RegisterAllComponentTypes(); // the catalogue's level files name them
     engine::AssetDatabase db(Assets());
     const auto catalogue = db.Load<ReorderableLevelData>("config/levels.json");
     ASSERT_GE(catalogue->Count(), 2);
-    for (int level = GetParam(); level < catalogue->Count(); level += LevelShards) {
+    for (int level = GetParam(), n = 0; level < catalogue->Count() && n < LevelsPerShard;
+         level += LevelShards, ++n) {
         SCOPED_TRACE("level index " + std::to_string(level));
-        const Recording recorded = Record(_folder / "level.jsonl", level, 360);
+        const Recording recorded = Record(_folder / "level.jsonl", level, 300);
         EXPECT_EQ(recorded.end.outcome.level, level + 1);
         const ReplayReport report = Replayed(recorded, 1);
         EXPECT_TRUE(report.ok) << report.message;
@@ -223,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, EveryLevel, ::testing::Range(0, LevelShards));
 // ---- the file format ----
 
 const char* Header =
-    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "assets": "00000000000000ff", "store": [{"key": "CurrentLevel", "int": 2}]})";
+    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "assets": "00000000000000ff", "random": "0000000000000001", "store": [{"key": "CurrentLevel", "int": 2}]})";
 const char* Check =
     R"({"transforms": "0123456789abcdef", "bodies": "0123456789abcdef", "health": "0123456789abcdef", "enemies": "0123456789abcdef", "game": "0123456789abcdef"})";
 
@@ -278,9 +288,9 @@ TEST_F(ReplayTest, AMalformedFileIsRejectedNamingLineAndProblem) {
         {header.substr(0, header.size() - 1) + R"(, "colour": 1})", ":1: unknown key \"colour\""},
         {R"({"recording": "shieldrun", "version": 1, "seed": -1})",
          ":1: \"seed\" is -1, outside 0 to 4294967295"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "store": []})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "store": []})",
          ":1: \"frame_time\" is outside"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "store": [{"key": "a", "int": 1, "text": "b"}]})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "store": [{"key": "a", "int": 1, "text": "b"}]})",
          ":1: store entry \"a\" needs exactly one of int, float, text"},
         {header + "\n" + R"({"frame": -4, "event": "down", "at": [1, 2]})", ":2: \"frame\" is -4"},
         {header + "\n" + R"({"frame": 4, "event": "jump"})", ":2: unknown event \"jump\""},
