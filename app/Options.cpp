@@ -219,7 +219,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         // The recording says all of these; a second source would make the replay a different run.
         for (const char* name :
              {"--headless", "--frames", "--frame-time", "--scene", "--data-dir", "--seed", "--screenshot",
-              "--width", "--height", "--overlay", "--tap", "--drag", "--analytics-url"})
+              "--width", "--height", "--overlay", "--tap", "--drag", "--analytics-url", "--skip-cutscene"})
             if (app.count(name) > 0)
                 return fail(std::string("--replay plays the recorded session as it was: drop ") + name);
         o.headless = true;

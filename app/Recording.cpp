@@ -120,7 +120,7 @@ RecordingHeader ReadHeader(const Json& j) {
         Fail("version " + std::to_string(version) + " is newer than this game reads (" +
              std::to_string(RecordingVersion) + ")");
     OnlyKeys(j, {"recording", "version", "seed", "scene", "frame_time", "screen", "check_every", "assets",
-                 "random", "store"});
+                 "random", "skip_cutscene", "store"});
     RecordingHeader h;
     h.seed = static_cast<std::uint32_t>(Integer(Need(j, "seed"), "seed", 0, UINT32_MAX));
     h.scene = Text(Need(j, "scene"), "scene");
@@ -139,6 +139,9 @@ RecordingHeader ReadHeader(const Json& j) {
     const Json& random = Need(j, "random");
     if (!random.is_string() || !ParseHashText(random.get<std::string>(), h.random))
         Fail("\"random\" is not 16 hexadecimal digits");
+    const Json& skip = Need(j, "skip_cutscene");
+    if (!skip.is_boolean()) Fail("\"skip_cutscene\" is not true or false");
+    h.skipCutScene = skip.get<bool>();
     const Json& store = Need(j, "store");
     if (!store.is_array()) Fail("\"store\" is not a list of entries");
     std::set<std::string> keys;
@@ -297,6 +300,7 @@ void RecordingWriter::WriteHeader(const RecordingHeader& h) {
     j["check_every"] = h.checkEvery;
     j["assets"] = HashText(h.assets);
     j["random"] = HashText(h.random);
+    j["skip_cutscene"] = h.skipCutScene;
     OrderedJson store = OrderedJson::array();
     for (const auto& e : h.store) {
         OrderedJson entry;

@@ -7,7 +7,7 @@
 //   line 1, the header:
 //     {"recording": "shieldrun", "version": 1, "seed": 12345, "scene": "scenes/game.json",
 //      "frame_time": 0.016666668, "screen": [540, 960], "check_every": 60, "assets": "0123456789abcdef",
-//      "random": "853c49e6748fea9b",
+//      "random": "853c49e6748fea9b", "skip_cutscene": false,
 //      "store": [{"key": "CurrentLevel", "int": 3}, {"key": "Volume", "float": 0.5},
 //                {"key": "Name", "text": "..."}]}
 //     seed: the engine random generator's seed; frame_time: seconds of every frame; screen: pixels;
@@ -51,6 +51,7 @@ struct RecordingHeader {
     int checkEvery = 60;
     std::uint64_t assets = 0;
     std::uint64_t random = 0;
+    bool skipCutScene = false;
     std::vector<engine::PlayerPrefs::PlainEntry> store;
 };
 

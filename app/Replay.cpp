@@ -87,6 +87,7 @@ RecordingHeader HeaderFor(const AppOptions& options, std::uint32_t seed) {
     h.seed = seed;
     h.scene = options.scene;
     h.frameTime = options.frameTime;
+    h.skipCutScene = options.skipCutScene;
     h.screenWidth = engine::Screen::Width();
     h.screenHeight = engine::Screen::Height();
     h.checkEvery = std::max(1, static_cast<int>(1.0f / options.frameTime + 0.5f)); // a second of game time
@@ -194,6 +195,7 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
     o.scene = h.scene;
     o.seed = h.seed;
     o.frameTime = h.frameTime;
+    o.skipCutScene = h.skipCutScene;
     o.frames = recording.end.frames;
     o.assetsDir = settings.assetsDir;
     o.dataDir = folder.Path();

@@ -105,6 +105,7 @@ Recording Record(const fs::path& file, int levelIndex, int frames) {
     o.dataDir = Fresh("shieldrun-record-data-");
     o.dataDirGiven = true;
     o.seed = 77;
+    o.skipCutScene = true; // play from the first touch, like the tools
     EXPECT_TRUE(engine::PlayerPrefs::Open(o.dataDir));
     engine::PlayerPrefs::SetInt("TLCheckpointLoadedOnce", 1); // keeps the saved level
     engine::PlayerPrefs::SetInt("CurrentLevel", levelIndex);
@@ -133,6 +134,7 @@ Recording Record(const fs::path& file, int levelIndex, int frames) {
     game.reset();
     fs::remove_all(o.dataDir);
     EXPECT_TRUE(ReadRecording(file, recording, error)) << error;
+    EXPECT_NE(recording.end.outcome.state, "waiting") << "the recorded run must have played";
     return recording;
 }
 
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, EveryLevel, ::testing::Range(0, LevelShards));
 // ---- the file format ----
 
 const char* Header =
-    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "assets": "00000000000000ff", "random": "0000000000000001", "store": [{"key": "CurrentLevel", "int": 2}]})";
+    R"({"recording": "shieldrun", "version": 1, "seed": 5, "scene": "scenes/game.json", "frame_time": 0.0166667, "screen": [540, 960], "check_every": 60, "assets": "00000000000000ff", "random": "0000000000000001", "skip_cutscene": true, "store": [{"key": "CurrentLevel", "int": 2}]})";
 const char* Check =
     R"({"transforms": "0123456789abcdef", "bodies": "0123456789abcdef", "health": "0123456789abcdef", "enemies": "0123456789abcdef", "game": "0123456789abcdef"})";
 
@@ -258,6 +260,7 @@ TEST_F(ReplayTest, AWellFormedFileIsReadWhole) {
     ASSERT_TRUE(ReadRecording(file, r, error)) << error;
     EXPECT_EQ(r.header.seed, 5u);
     EXPECT_EQ(r.header.assets, 0xffu);
+    EXPECT_TRUE(r.header.skipCutScene);
     ASSERT_EQ(r.header.store.size(), 1u);
     EXPECT_EQ(r.header.store[0].intValue, 2);
     ASSERT_EQ(r.events.size(), 3u);
@@ -288,9 +291,9 @@ TEST_F(ReplayTest, AMalformedFileIsRejectedNamingLineAndProblem) {
         {header.substr(0, header.size() - 1) + R"(, "colour": 1})", ":1: unknown key \"colour\""},
         {R"({"recording": "shieldrun", "version": 1, "seed": -1})",
          ":1: \"seed\" is -1, outside 0 to 4294967295"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "store": []})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "skip_cutscene": false, "store": []})",
          ":1: \"frame_time\" is outside"},
-        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "store": [{"key": "a", "int": 1, "text": "b"}]})",
+        {R"({"recording": "shieldrun", "version": 1, "seed": 1, "scene": "s", "frame_time": 0.02, "screen": [1, 1], "check_every": 1, "assets": "0000000000000000", "random": "0000000000000000", "skip_cutscene": false, "store": [{"key": "a", "int": 1, "text": "b"}]})",
          ":1: store entry \"a\" needs exactly one of int, float, text"},
         {header + "\n" + R"({"frame": -4, "event": "down", "at": [1, 2]})", ":2: \"frame\" is -4"},
         {header + "\n" + R"({"frame": 4, "event": "jump"})", ":2: unknown event \"jump\""},
