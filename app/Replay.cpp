@@ -180,16 +180,9 @@ std::string Describe(const RunOutcome& o) {
     return FormatOutcome(o, false);
 }
 
-} // namespace
-
-ReplayReport Replay(const Recording& recording, const std::string& name, const ReplaySettings& settings) {
-    ReplayReport report;
+AppOptions OptionsFor(const Recording& recording, const ReplaySettings& settings,
+                      const std::filesystem::path& dataDir) {
     const RecordingHeader& h = recording.header;
-    TempFolder folder;
-    if (folder.Path().empty() || !WriteStore(folder.Path(), h)) {
-        report.message = "Replay of " + name + " could not prepare its temporary data folder";
-        return report;
-    }
     AppOptions o;
     o.headless = true;
     o.scene = h.scene;
@@ -198,58 +191,52 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
     o.skipCutScene = h.skipCutScene;
     o.frames = recording.end.frames;
     o.assetsDir = settings.assetsDir;
-    o.dataDir = folder.Path();
+    o.dataDir = dataDir;
     o.dataDirGiven = true;
-    std::optional<engine::JobThreadLimit> limit;
-    if (settings.threads > 0) limit.emplace(settings.threads);
-    // A fresh process starts from these; a replay inside a longer-lived one (tests, tools) must too.
+    return o;
+}
+
+// The process-wide state a fresh process starts from; a replay inside a longer-lived one (tests,
+// tools) must start from it too.
+void ResetProcessState(const RecordingHeader& h) {
     engine::Time::Reset();
     engine::Input::Reset();
     engine::Screen::SetSize(h.screenWidth, h.screenHeight);
     engine::Time::UseManualRealtime(true);
-    std::string error;
-    auto runtime = StartGame(o, error);
-    if (!runtime) {
-        report.message = "Replay of " + name + " could not start the game: " + error;
-        return report;
-    }
-    const bool sameAssets = HashFolder(engine::AssetDatabase::Main().Root()) == h.assets;
-    engine::Random::SetState(h.random);
-    const OutcomeWatcher watcher;
+}
+
+// Compares the world with `expected` at `frame`; the first difference goes into the report.
+void Compare(const engine::Scene& scene, const WorldHash& expected, int frame, ReplayReport& report) {
+    ++report.checks;
+    const WorldHash now = HashWorld(scene);
+    if (now == expected) return;
+    report.firstDifference = frame;
+    report.differingParts = now.Differences(expected);
+}
+
+// Runs the recorded frames, checking as recorded, until the end or the first difference.
+void RunFrames(GameRuntime& game, const Recording& recording, const AppOptions& o, ReplayReport& report) {
     // Goes before the scene it hooks into.
-    auto reloader = std::make_unique<LevelReloader>(runtime->scene);
-    EventFeed feed(recording.events, *reloader);
+    LevelReloader reloader(game.scene);
+    EventFeed feed(recording.events, reloader);
     const engine::Input::CaptureId overlay =
         engine::Input::AddPressCapture([&feed](engine::Vector2) { return feed.OverlayPress(); });
-    engine::RenderSystem::InstallNull(runtime->scene);
-    std::size_t nextCheck = 0;
+    engine::RenderSystem::InstallNull(game.scene);
+    std::size_t next = 0;
     for (int frame = 0; frame < o.frames && report.firstDifference < 0; ++frame) {
         feed.BeforeFrame(frame);
-        runtime->loop.Step(o.frameTime);
+        game.loop.Step(o.frameTime);
         report.frames = frame + 1;
-        for (; nextCheck < recording.checks.size() && recording.checks[nextCheck].frame == frame;
-             ++nextCheck) {
-            ++report.checks;
-            const WorldHash now = HashWorld(runtime->scene);
-            if (now == recording.checks[nextCheck].hash) continue;
-            report.firstDifference = frame;
-            report.differingParts = now.Differences(recording.checks[nextCheck].hash);
-            break;
-        }
+        for (; next < recording.checks.size() && recording.checks[next].frame == frame &&
+               report.firstDifference < 0;
+             ++next)
+            Compare(game.scene, recording.checks[next].hash, frame, report);
     }
-    report.outcome = watcher.Outcome(report.frames);
-    if (report.firstDifference < 0) {
-        ++report.checks;
-        const WorldHash now = HashWorld(runtime->scene);
-        if (now != recording.end.hash) {
-            report.firstDifference = report.frames - 1;
-            report.differingParts = now.Differences(recording.end.hash);
-        }
-    }
+    if (report.firstDifference < 0) Compare(game.scene, recording.end.hash, report.frames - 1, report);
     engine::Input::RemovePressCapture(overlay);
-    reloader.reset();
-    StopGame(*runtime);
-    runtime.reset();
+}
+
+void Conclude(const Recording& recording, const std::string& name, bool sameAssets, ReplayReport& report) {
     const std::size_t total = recording.checks.size() + 1;
     if (report.firstDifference >= 0) {
         report.message = "Replay of " + name + " differs at frame " + std::to_string(report.firstDifference) +
@@ -261,11 +248,38 @@ ReplayReport Replay(const Recording& recording, const std::string& name, const R
     }
     if (!report.message.empty() && !sameAssets)
         report.message += " (the assets folder is not the one recorded: its files differ)";
-    if (report.message.empty()) {
-        report.ok = true;
-        report.message = "Replay of " + name + " matches: " + std::to_string(report.checks) +
-                         " checks over " + std::to_string(report.frames) + " frames; " +
-                         Describe(report.outcome);
+    if (!report.message.empty()) return;
+    report.ok = true;
+    report.message = "Replay of " + name + " matches: " + std::to_string(report.checks) + " checks over " +
+                     std::to_string(report.frames) + " frames; " + Describe(report.outcome);
+}
+
+} // namespace
+
+ReplayReport Replay(const Recording& recording, const std::string& name, const ReplaySettings& settings) {
+    ReplayReport report;
+    TempFolder folder;
+    if (folder.Path().empty() || !WriteStore(folder.Path(), recording.header)) {
+        report.message = "Replay of " + name + " could not prepare its temporary data folder";
+        return report;
     }
+    const AppOptions o = OptionsFor(recording, settings, folder.Path());
+    std::optional<engine::JobThreadLimit> limit;
+    if (settings.threads > 0) limit.emplace(settings.threads);
+    ResetProcessState(recording.header);
+    std::string error;
+    auto game = StartGame(o, error);
+    if (!game) {
+        report.message = "Replay of " + name + " could not start the game: " + error;
+        return report;
+    }
+    const bool sameAssets = HashFolder(engine::AssetDatabase::Main().Root()) == recording.header.assets;
+    engine::Random::SetState(recording.header.random);
+    const OutcomeWatcher watcher;
+    RunFrames(*game, recording, o, report);
+    report.outcome = watcher.Outcome(report.frames);
+    StopGame(*game);
+    game.reset();
+    Conclude(recording, name, sameAssets, report);
     return report;
 }
