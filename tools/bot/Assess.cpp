@@ -178,6 +178,11 @@ std::vector<LevelRow> AssessLevels(const AssessOptions& o, const std::vector<int
     return rows;
 }
 
+std::vector<std::string> RunBots(const std::filesystem::path& self,
+                                 const std::vector<std::vector<std::string>>& runs, int jobs) {
+    return RunAll(self, runs, jobs);
+}
+
 std::string ToJson(const LevelRow& r) {
     return nlohmann::json{{"index", r.index},   {"file", r.file},      {"tries", r.tries},
                           {"wins", r.wins},     {"frames", r.frames},  {"kills", r.kills},

@@ -37,6 +37,11 @@ LevelRow AssessLevel(const AssessOptions& options, int index);
 // `--assess`), in the order given.
 std::vector<LevelRow> AssessLevels(const AssessOptions& options, const std::vector<int>& indices, int jobs);
 
+// Runs the bot at `self` once per argument list, up to `jobs` processes at once; their standard
+// outputs in the order given (empty for a run that did not exit normally).
+std::vector<std::string> RunBots(const std::filesystem::path& self,
+                                 const std::vector<std::vector<std::string>>& runs, int jobs);
+
 std::string ToJson(const LevelRow& row);
 // False when `text` is not a row.
 bool FromJson(const std::string& text, LevelRow& row);

@@ -32,6 +32,7 @@ namespace {
 constexpr engine::Vector2 PressPoint{270, 200}; // low on a 540 x 960 screen, clear of every panel
 constexpr int LatestStartDelay = 45;            // frames: seeds spread the first touch over this
 constexpr int TraceEvery = 10;
+constexpr int ObstacleReadFrames = 10; // walls and barriers are read again this often
 
 bool PreseedLevel(const std::filesystem::path& dataDir, int index, std::string& error) {
     if (!engine::PlayerPrefs::Open(dataDir)) {
@@ -117,7 +118,12 @@ public:
             return Start();
         }
         if (_won || _lost || _result.frames >= _options.maxFrames) return Finish();
-        const WorldView view = Look(_game.scene);
+        WorldView view = Look(_game.scene, _result.frames % ObstacleReadFrames == 1);
+        if (view.obstacles.empty() && view.floors.empty()) {
+            view.obstacles = _obstacles, view.floors = _floors, view.groundTop = _groundTop;
+        } else {
+            _obstacles = view.obstacles, _floors = view.floors, _groundTop = view.groundTop;
+        }
         const bot::Finger f = _brain.Decide(view);
         if (const GameManager* gm = GameManager::Instance(); gm && gm->KilledEnemyCount() != _kills) {
             _kills = gm->KilledEnemyCount();
@@ -184,6 +190,10 @@ private:
     bool _started = false, _over = false, _won = false, _lost = false;
     const char* _happened = nullptr;
     int _kills = 0;
+    // The obstacles of the last look that read them.
+    std::vector<ObstacleView> _obstacles;
+    std::vector<std::pair<Flat, Flat>> _floors;
+    float _groundTop = 0;
     std::vector<engine::Connection> _connections;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/bot/Brain.h"
 
+#include "platform/physics/Collider.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,7 @@
 namespace bot {
 namespace {
 
-constexpr int ReplanFrames = 6;           // a route is searched again this often (targets move)
+constexpr int ReplanFrames = 10;          // a route is searched again this often (targets move)
 constexpr int MapRefreshFrames = 30;      // moved obstacles are measured again at most this often
 constexpr float SteerReach = 4.0f;        // units of route looked ahead for a straight line
 constexpr float GrabReach = 3.0f;         // closer than this (and a clear line) it walks straight in
@@ -60,7 +62,7 @@ std::size_t Signature(const WorldView& view) {
     std::size_t h = view.obstacles.size();
     for (const ObstacleView& o : view.obstacles) {
         const auto q = [](float v) { return static_cast<std::size_t>(static_cast<long>(std::floor(v * 4))); };
-        h = h * 1000003u ^ (reinterpret_cast<std::uintptr_t>(o.collider) + q(o.min.x) * 31 +
+        h = h * 1000003u ^ (reinterpret_cast<std::uintptr_t>(o.collider.Get()) + q(o.min.x) * 31 +
                             q(o.min.y) * 131 + q(o.max.x) * 521 + q(o.max.y) * 1031);
     }
     return h;
@@ -116,11 +118,11 @@ CostField Brain::Costs(const WorldView& view, const Catchable* target) const {
                     if (distance < KeepAwayRadius) cost += KeepAwayCost;
                     continue;
                 }
-                if (distance > reach || !_grid.LineClear(e.position, p, true)) continue;
-                if (cone && InCone(e, p, ConeMargin, ConeMarginDegrees))
-                    cost += ConeCost * (1.5f - distance / reach);
-                else if (gunman)
-                    cost += GunmanCost;
+                if (distance > reach) continue;
+                const bool inCone = cone && InCone(e, p, ConeMargin, ConeMarginDegrees);
+                // Walls hide what lies behind them (the sight line is the dearest test: last).
+                if ((!inCone && !gunman) || !_grid.LineClear(e.position, p, true)) continue;
+                cost += inCone ? ConeCost * (1.5f - distance / reach) : GunmanCost;
             }
     }
     return extra;

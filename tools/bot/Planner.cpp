@@ -77,7 +77,9 @@ Flat NavGrid::CentreOf(int cell) const {
 
 bool NavGrid::LineClear(Flat a, Flat b, bool solidOnly) const {
     const float length = engine::Magnitude(b - a);
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / (CellSize * 0.5f))));
+    // Sight lines are sampled a cell apart; walks twice as finely (a body must not clip a corner).
+    const float spacing = solidOnly ? CellSize : CellSize * 0.5f;
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / spacing)));
     for (int i = 1; i <= steps; ++i) {
         const int cell = CellOf(a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
         if (solidOnly ? Solid(cell) : Blocked(cell)) return false;

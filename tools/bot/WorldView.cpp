@@ -59,7 +59,8 @@ void ReadObstacles(engine::Scene& scene, WorldView& view) {
             continue;
         }
         if (b.min.y >= view.groundTop + BodyHeight) continue;
-        view.obstacles.push_back({b.c, ToFlat(b.min), ToFlat(b.max), b.c->gameObject().CompareTag("Wall")});
+        view.obstacles.push_back({engine::Handle<engine::Collider>(b.c), ToFlat(b.min), ToFlat(b.max),
+                                  b.c->gameObject().CompareTag("Wall")});
     }
 }
 
@@ -105,11 +106,11 @@ void ReadEnemies(engine::Scene& scene, WorldView& view) {
 
 } // namespace
 
-WorldView Look(engine::Scene& scene) {
+WorldView Look(engine::Scene& scene, bool withObstacles) {
     WorldView view;
     ReadPlayer(view);
     ReadEnemies(scene, view);
-    ReadObstacles(scene, view);
+    if (withObstacles) ReadObstacles(scene, view);
     if (const LevelCompleteDetector* detector = LevelCompleteDetector::Instance()) {
         view.hasFinish = true;
         view.finish = {0, detector->FinishZ()};
@@ -118,7 +119,8 @@ WorldView Look(engine::Scene& scene) {
 }
 
 Flat ClosestPoint(const ObstacleView& obstacle, Flat at, float groundTop) {
-    return ToFlat(obstacle.collider->ClosestPoint({at.x, groundTop + 1.0f, at.y}));
+    const engine::Collider* c = obstacle.collider.Get();
+    return c ? ToFlat(c->ClosestPoint({at.x, groundTop + 1.0f, at.y})) : at;
 }
 
 } // namespace bot

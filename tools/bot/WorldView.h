@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 
 class Catchable;
 namespace engine {
@@ -47,8 +48,9 @@ struct PlayerView {
 };
 
 // A solid, non-moving-with-the-player collider that stands in the way (a wall, a box, a barrier).
+// Kept over frames: the handle reads as absent once the collider is gone.
 struct ObstacleView {
-    engine::Collider* collider = nullptr;
+    engine::Handle<engine::Collider> collider;
     Flat min{0}, max{0}; // its footprint's bounding box
     bool isWall = false; // tagged "Wall": a throw into it kills
 };
@@ -63,10 +65,13 @@ struct WorldView {
     float groundTop = 0; // world y of the walking surface
 };
 
-// Reads the current scene. Enemies killed or being destroyed are left out.
-WorldView Look(engine::Scene& scene);
+// Reads the current scene. Enemies killed or being destroyed are left out. The obstacles (and the
+// floor) are read only when `withObstacles`; otherwise they are left empty for the caller to fill
+// from an earlier look (they change rarely, and reading them is the dear part).
+WorldView Look(engine::Scene& scene, bool withObstacles = true);
 
-// Nearest point of an obstacle's collider to `at`, on the ground plane, at the height of a body.
+// Nearest point of an obstacle's collider to `at`, on the ground plane, at the height of a body
+// (`at` itself when the collider is gone).
 Flat ClosestPoint(const ObstacleView& obstacle, Flat at, float groundTop);
 
 } // namespace bot
