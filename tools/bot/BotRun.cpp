@@ -1,5 +1,7 @@
 #include "tools/bot/BotRun.h"
 
+#include <optional>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -216,28 +218,46 @@ PlayResult PlayLevel(const PlayOptions& options) {
     if (options.level && !PreseedLevel(options.dataDir, *options.level, result.error)) return result;
     engine::Log::SetConsoleEnabled(false);
     engine::LogCapture log;
+    std::optional<SessionRecording> recording;
+    if (!options.record.empty() && !recording.emplace().Open(options.record, result.error)) return result;
+    SessionRecording* rec = recording ? &*recording : nullptr;
     std::unique_ptr<GameRuntime> game =
-        tools::StartHeadless(options.assetsDir, options.dataDir, options.seed, result.error);
+        tools::StartHeadless(options.assetsDir, options.dataDir, options.seed, result.error, rec);
     if (!game) return result;
     // The level catalogue seeds the engine random with 0 when it is created; the run's own seed
     // takes over from there, so that runs with different seeds play differently.
     engine::Random::InitState(options.seed);
     result.started = true;
     Driver driver(*game, options, result);
+    if (rec) rec->Attach();
+    const OutcomeWatcher watcher;
+    auto step = [&game, rec] {
+        if (rec)
+            rec->Step(*game, tools::ToolFrameTime);
+        else
+            game->loop.Step(tools::ToolFrameTime);
+    };
     if (options.window) {
         WindowOptions window;
         window.frames = options.windowFrames;
         window.screenshotPath = options.screenshot.string();
         window.title = "Shield Run (bot)";
         window.fixedFrameTime = tools::ToolFrameTime; // the bot decides once per 1/60 s, as headless
-        window.beforeFrame = [&driver](int) { driver.BeforeFrame(); };
+        window.beforeFrame = [&driver, rec](int) {
+            driver.BeforeFrame();
+            if (rec) rec->Recorder().BeforeFrame();
+        };
+        window.afterFrame = [&game, rec](int) {
+            if (rec) rec->Recorder().AfterFrame(game->scene);
+        };
         result.windowCode = RunWindowed(game->scene, game->loop, window);
         driver.Stop();
     } else {
         while (driver.BeforeFrame())
-            game->loop.Step(tools::ToolFrameTime);
+            step();
     }
-    game->loop.Step(tools::ToolFrameTime); // the lifted finger
+    step(); // the lifted finger
+    if (rec) rec->Finish(watcher.Outcome(rec->Recorder().Frame()), game->scene, result.recordProblem);
     // The win's progress is written in the background; a write that failed (full disk) is retried
     // once more here, and a run whose progress was not kept says so.
     result.savedToDisk = engine::PlayerPrefs::Save();

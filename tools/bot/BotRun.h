@@ -24,6 +24,7 @@ struct PlayOptions {
     bool window = false;
     int windowFrames = 0;
     std::filesystem::path screenshot;
+    std::filesystem::path record; // the run recorded into this file (--replay of the game plays it)
 };
 
 enum class Outcome { Won, Lost, NotFinished };
@@ -42,7 +43,8 @@ struct PlayResult {
     int enemies = 0, armedEnemies = 0; // at the start of play
     bool savedToDisk = false;          // what the game wrote reached the disk
     std::string saveProblem;
-    int windowCode = 0; // what the window run returned (see app/WindowRun.h)
+    std::string recordProblem; // the recording could not be written (empty when all is well or none)
+    int windowCode = 0;        // what the window run returned (see app/WindowRun.h)
     int errorsLogged = 0;
     std::string firstError;
 };

@@ -54,12 +54,13 @@ struct BotOptions {
     bool window = false;
     int windowFrames = 0;
     std::string screenshot;
+    std::filesystem::path record; // the run recorded here (--replay of the game plays it)
 };
 
 int ParseOptions(int argc, char** argv, BotOptions& o) {
     CLI::App app{"shieldrun_bot: plays Shield Run headless with one finger, like a player"};
     int level = -1, expect = -1;
-    std::string data, assets, rowFile, printTable;
+    std::string data, assets, rowFile, printTable, record;
     app.add_option("--data", data, "Data folder for the run's saves (default: a fresh temporary one)");
     app.add_option("--assets", assets, "The game's assets folder (default: the game's own search)");
     app.add_option("--level", level,
@@ -68,6 +69,7 @@ int ParseOptions(int argc, char** argv, BotOptions& o) {
         ->check(CLI::Range(0, 100000));
     app.add_option("--seed", o.seed, "Seed of the game's random generator and of the bot's own choices");
     app.add_flag("--passive", o.passive, "Only walk to the finish: never grab, never throw");
+    app.add_option("--record", record, "Record the run into this file (the game's --replay plays it back)");
     app.add_option("--max-frames", o.maxFrames, "Frames of play before the run counts as not finished")
         ->check(CLI::Range(1, 10000000));
     app.add_flag("--json", o.json, "Print the result as one JSON object");
@@ -118,6 +120,7 @@ int ParseOptions(int argc, char** argv, BotOptions& o) {
     if (expect >= 0) o.expectSavedLevel = expect;
     o.rowFile = rowFile;
     o.printTable = printTable;
+    o.record = record;
     return -1;
 }
 
@@ -167,6 +170,7 @@ int PlayOne(const BotOptions& o) {
     play.window = o.window;
     play.windowFrames = o.windowFrames;
     play.screenshot = o.screenshot;
+    play.record = o.record;
     const bot::PlayResult r = bot::PlayLevel(play);
     if (!r.started) {
         std::fprintf(stderr, "shieldrun_bot: the game did not start: %s\n", r.error.c_str());
@@ -185,6 +189,10 @@ int PlayOne(const BotOptions& o) {
     if (!r.savedToDisk) {
         std::printf("progress could not be saved: %s\n",
                     r.saveProblem.empty() ? "no store is open" : r.saveProblem.c_str());
+        return 1;
+    }
+    if (!r.recordProblem.empty()) {
+        std::fprintf(stderr, "shieldrun_bot: %s\n", r.recordProblem.c_str());
         return 1;
     }
     if (r.outcome != bot::Outcome::Won) return 1;

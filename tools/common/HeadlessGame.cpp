@@ -20,16 +20,19 @@ ScratchFolder::~ScratchFolder() {
 
 std::unique_ptr<GameRuntime> StartHeadless(const std::filesystem::path& assetsDir,
                                            const std::filesystem::path& dataDir, std::uint32_t seed,
-                                           std::string& error) {
+                                           std::string& error, SessionRecording* recording) {
     AppOptions options;
     options.headless = true;
     options.dataDir = dataDir;
     options.assetsDir = assetsDir;
     options.seed = seed;
     options.skipCutScene = true; // tools drive play from frame 31; the camera flight is not theirs
-    std::unique_ptr<GameRuntime> game = StartGame(options, error);
-    if (!game) return nullptr;
+    // The clock follows the frames from the start, so that what wakes up reads the clock a replay
+    // reads.
     engine::Time::UseManualRealtime(true);
+    std::unique_ptr<GameRuntime> game =
+        StartGame(options, error, recording ? recording->StoreHook(options) : std::function<void()>());
+    if (!game) return nullptr;
     engine::RenderSystem::InstallNull(game->scene);
     return game;
 }

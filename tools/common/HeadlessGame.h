@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Replay.h"
 #include "app/Startup.h"
 
 namespace tools {
@@ -32,10 +33,11 @@ inline constexpr float ToolFrameTime = 1.0f / 60;
 // Starts the game headless on `dataDir` with the assets of `assetsDir` (empty: the game's own
 // search) and the engine random seeded with `seed`; drawing goes to the null renderer and the clock
 // only advances with the frames; the first-launch camera flight does not play (nor is it marked as
-// shown). Returns null with the reason in `error` (a bad asset).
+// shown). Returns null with the reason in `error` (a bad asset). With `recording` (opened), the run's
+// start-up state goes into it; Attach() it once the driver is ready.
 std::unique_ptr<GameRuntime> StartHeadless(const std::filesystem::path& assetsDir,
                                            const std::filesystem::path& dataDir, std::uint32_t seed,
-                                           std::string& error);
+                                           std::string& error, SessionRecording* recording = nullptr);
 
 // Delivers the quit notification, writes what is pending to disk and closes the store; `game` is
 // empty afterwards.
