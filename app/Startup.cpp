@@ -10,6 +10,7 @@
 #include "game/flow/CutSceneController.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/flow/LevelManager.h"
 #include "library/serialization/GameEncryptionKeyInitializer.h"
 #include "platform/analytics_sdk/AnalyticsSdk.h"
@@ -46,6 +47,7 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     if (resolved.assetsDir.empty()) CheckPaths(resolved); // finds the assets folder
     engine::AssetDatabase::Main().SetRoot(resolved.assetsDir);
     auto runtime = std::make_unique<GameRuntime>();
+    AddGameSceneServices(runtime->scene);
     engine::Scene::SetCurrent(&runtime->scene);
     try {
         engine::LoadScene(runtime->scene, options.scene);

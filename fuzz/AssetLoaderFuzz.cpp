@@ -4,6 +4,7 @@
 #include "FuzzTargets.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameConfig.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/flow/LevelData.h"
 #include "library/serialization/GameStateCheckpointLoader.h"
 #include "platform/assets/Instantiate.h"
@@ -33,6 +34,7 @@ void Prepare() {
 // Builds the tree (Awake runs on its components), then lets one frame's end destroy it.
 template <class Build> void InScene(Build&& build) {
     Scene scene;
+    AddGameSceneServices(scene);
     Scene::SetCurrent(&scene);
     try {
         build(scene);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CountingAllocator.h"
+#include "platform/animation/AnimatorSystem.h"
 #include "platform/animation/PoseDriver.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/Log.h"
@@ -49,6 +50,7 @@ void BM_FortyCharacters(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     AssetDatabase::Main().SetRoot(SR_SOURCE_ASSETS);
     Scene scene;
+    scene.AddService<AnimatorSystem>();
     std::vector<Character> all;
     all.push_back(Make(scene, "Player", {0, 0, 0}, "animations/player.json",
                        {{"WalkingSpeed", P::Float},

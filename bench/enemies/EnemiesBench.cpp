@@ -28,6 +28,7 @@
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/flow/MainPlayerProvider.h"
 #include "game/player/HealthController.h"
 #include "game/player/Player.h"
@@ -163,6 +164,7 @@ void BM_EnemyLevelFrame(benchmark::State& state) {
     for (auto _ : state) {
         engine::Time::Reset();
         engine::Scene scene;
+        AddGameSceneServices(scene);
         engine::Scene::SetCurrent(&scene);
         engine::FrameLoop loop(scene);
         auto asset = engine::AssetDatabase::Main().SceneFromText("enemy bench", LevelText());
@@ -253,6 +255,7 @@ void BM_AlertedLevelFrame(benchmark::State& state) {
     for (auto _ : state) {
         engine::Time::Reset();
         engine::Scene scene;
+        AddGameSceneServices(scene);
         engine::Scene::SetCurrent(&scene);
         engine::FrameLoop loop(scene);
         auto asset = engine::AssetDatabase::Main().SceneFromText("alerted bench", AlertedLevelText(enemies));

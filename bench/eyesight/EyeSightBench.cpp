@@ -49,6 +49,7 @@ struct ConeWorld {
 
     ConeWorld() {
         engine::Log::SetConsoleEnabled(false);
+        scene.AddService<engine::PhysicsWorld>();
         engine::Scene::SetCurrent(&scene);
         TazuLabs::TimerUpdater::EnsureInstance(scene);
         engine::GameObject& services = scene.CreateObject("EyeSight");

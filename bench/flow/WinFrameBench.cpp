@@ -11,6 +11,7 @@
 #include "game/flow/CutSceneController.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/flow/LevelCompleteDetector.h"
 #include "game/flow/LevelManager.h"
 #include "game/flow/MainPlayerProvider.h"
@@ -37,6 +38,7 @@ public:
         engine::Time::UseManualRealtime(true);
         engine::PlayerPrefs::Open(_folder);
         engine::AssetDatabase::Main().SetRoot(SR_BENCH_ASSETS_DIR);
+        AddGameSceneServices(_scene);
         engine::Scene::SetCurrent(&_scene);
         engine::RenderSystem::InstallNull(_scene);
         engine::LoadScene(_scene, "scenes/game.json");

@@ -9,6 +9,7 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 
 using namespace engine;
 
@@ -32,6 +33,8 @@ void BuildLevel(Scene& scene, int obstacles = 20) {
 
 void BM_Bake(benchmark::State& state) {
     Scene scene;
+    scene.AddService<PhysicsWorld>();
+    scene.AddService<NavMesh>();
     BuildLevel(scene, static_cast<int>(state.range(0)));
     NavMesh& mesh = scene.Service<NavMesh>();
     for (auto _ : state) {
@@ -51,6 +54,8 @@ Vector3 RandomPoint(NavMesh& mesh) {
 
 void BM_Crowd128(benchmark::State& state) {
     Scene scene;
+    scene.AddService<PhysicsWorld>();
+    scene.AddService<NavMesh>();
     BuildLevel(scene);
     NavMesh& mesh = scene.Service<NavMesh>();
     mesh.Bake();

@@ -32,6 +32,7 @@ struct Firefight {
 
     Firefight() {
         Log::SetConsoleEnabled(false);
+        scene.AddService<PhysicsWorld>();
         Random::InitState(5);
         GameObject& ground = scene.CreateObject("ground");
         ground.transform().SetPosition({0, -0.5f, 0});

@@ -26,6 +26,7 @@ struct Level {
 
     Level() {
         Log::SetConsoleEnabled(false);
+        scene.AddService<PhysicsWorld>();
         Random::InitState(11);
         // Ground: a 60 x 200 mesh of 2 x 2 quads.
         std::vector<Vector3> vertices;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/flow/GameComponents.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/player/RegdollController.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Instantiate.h"
@@ -38,6 +39,7 @@ void BM_TenRagdollsFalling(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         engine::Scene scene;
+        AddGameSceneServices(scene);
         engine::Scene::SetCurrent(&scene);
         engine::Random::InitState(3);
         Box(scene, {0, -0.5f, 20}, {14, 1, 60});

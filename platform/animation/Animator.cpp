@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/animation/AnimatorSystem.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -35,31 +36,27 @@ void Animator::VisitFields(FieldVisitor& v) {
     v.Field("_speed", _speed);
 }
 
-namespace {
+AnimatorSystem::AnimatorSystem(Scene& scene) : _scene(scene) {
+    _hook = scene.AddHook(FramePhase::AfterUpdate, [this] { RunIKPass(); });
+}
 
-// Runs the IK pass of the scene's enabled animators after the frame's updates.
-class AnimatorSystem final : public SceneService {
-public:
-    explicit AnimatorSystem(Scene& scene) : _scene(scene) {
-        _hook = scene.AddHook(FramePhase::AfterUpdate, [this] { RunIKPass(); });
-    }
-    ~AnimatorSystem() override { _scene.RemoveHook(_hook); }
-    void Add(Animator& a) { _animators.emplace_back(&a); }
-    void Remove(Animator& a) { std::erase(_animators, Handle<Animator>(&a)); }
+AnimatorSystem::~AnimatorSystem() {
+    _scene.RemoveHook(_hook);
+}
 
-private:
-    void RunIKPass() {
-        const std::vector<Handle<Animator>> current = _animators; // a pass may disable animators
-        for (const auto& h : current)
-            if (Animator* a = h.Get(); a && a->IsActiveAndEnabled()) a->IKPassEvent.Raise(0);
-    }
+void AnimatorSystem::Add(Animator& animator) {
+    _animators.emplace_back(&animator);
+}
 
-    Scene& _scene;
-    Scene::HookId _hook;
-    std::vector<Handle<Animator>> _animators;
-};
+void AnimatorSystem::Remove(Animator& animator) {
+    std::erase(_animators, Handle<Animator>(&animator));
+}
 
-} // namespace
+void AnimatorSystem::RunIKPass() {
+    const std::vector<Handle<Animator>> current = _animators; // a pass may disable animators
+    for (const auto& h : current)
+        if (Animator* a = h.Get(); a && a->IsActiveAndEnabled()) a->IKPassEvent.Raise(0);
+}
 
 void Animator::Awake() {
     Rebind();

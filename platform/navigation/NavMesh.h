@@ -1,5 +1,6 @@
 #pragma once
-// NavMesh: the scene's navigation mesh (a per-scene service: scene.Service<NavMesh>()), baked on
+// NavMesh: the scene's navigation mesh (a per-scene service added where the scene is built,
+// scene.AddService<NavMesh>(), and required by NavMeshAgents), baked on
 // demand from the scene's static colliders and released on demand (the game bakes when a level has
 // loaded and releases when it goes). It also moves the scene's NavMeshAgents once per frame (after
 // Update). Frame thread only. Units: world units, degrees for the slope.

@@ -1,10 +1,10 @@
 #pragma once
-// PhysicsWorld: the scene's rigid-body simulation (a per-scene service: scene.Service<PhysicsWorld>()).
-// Created on first use; it steps at every fixed step of the frame loop (FramePhase::FixedStep, after
-// the components' FixedUpdate), then moves the transforms of the bodies and delivers the step's
-// contact and trigger callbacks. Frame thread only; the batched ray query uses the job threads
-// internally and returns when they are done. No query may run during a step (callbacks run after
-// it, so queries inside them are fine).
+// PhysicsWorld: the scene's rigid-body simulation, a per-scene service added where the scene is built
+// (scene.AddService<PhysicsWorld>()) and required by every physics component; it steps at every fixed step of
+// the frame loop (FramePhase::FixedStep, after the components' FixedUpdate), then moves the transforms of the
+// bodies and delivers the step's contact and trigger callbacks. Frame thread only; the batched ray query uses
+// the job threads internally and returns when they are done. No query may run during a step (callbacks run
+// after it, so queries inside them are fine).
 //
 // Callbacks: a contact between two colliders that begins (ends) during a step calls OnCollisionEnter
 // (OnCollisionExit) on every component of each party's object (the object of the collider's body, or

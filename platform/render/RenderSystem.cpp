@@ -58,9 +58,10 @@ RenderSystem::RenderSystem(Scene& scene) : _scene(scene), _backend(CreateNullBac
 RenderSystem::~RenderSystem() = default;
 
 RenderSystem& RenderSystem::Install(Scene& scene, std::unique_ptr<RenderBackend> backend) {
-    RenderSystem& system = scene.Service<RenderSystem>();
-    system._backend = backend ? std::move(backend) : CreateNullBackend();
-    return system;
+    RenderSystem* system = scene.FindService<RenderSystem>();
+    if (!system) system = &scene.AddService<RenderSystem>();
+    system->_backend = backend ? std::move(backend) : CreateNullBackend();
+    return *system;
 }
 
 RenderSystem& RenderSystem::InstallNull(Scene& scene) {

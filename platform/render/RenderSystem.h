@@ -1,7 +1,8 @@
 #pragma once
 // The scene's renderer: each frame at FramePhase::Render it gathers what the main camera sees
 // (renderers, decals, the light, debug lines), sorts the transparent part and hands it to the backend.
-// Created on demand as a scene service; Install() chooses the backend. Frame thread only.
+// An optional scene service: Install() adds it (or replaces its backend) for a run that shows or
+// gathers frames; a scene without one draws nothing. Frame thread only.
 #include <memory>
 
 #include "platform/render/RenderBackend.h"
@@ -16,7 +17,8 @@ public:
     explicit RenderSystem(Scene& scene);
     ~RenderSystem() override;
 
-    // Puts `backend` in charge of drawing the scene (replacing the previous one) and returns the system.
+    // Puts `backend` in charge of drawing the scene (replacing the previous one), adding the system
+    // when the scene has none, and returns the system.
     static RenderSystem& Install(Scene& scene, std::unique_ptr<RenderBackend> backend);
     // Install(scene, CreateNullBackend()): for headless runs.
     static RenderSystem& InstallNull(Scene& scene);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeName.h"
 
 namespace engine {
 
@@ -282,6 +283,38 @@ void Scene::NotifyFocus(bool focused) {
 void Scene::NotifyQuit() {
     for (std::size_t i = 0; i < _allComponents.size(); ++i)
         if (Component* c = _allComponents[i]; c->_awoken && Visible(*c, false)) c->OnApplicationQuit();
+}
+
+// ---------------------------------------------------------------- services and instances
+
+void Scene::ReportServiceProblem(const std::type_info& type, bool duplicate,
+                                 const std::source_location& where) {
+    const std::string name = ShortTypeName(type);
+    const std::string message =
+        duplicate
+            ? "The scene has a " + name + " service already: add each service once, where the scene is built"
+            : "The scene has no " + name +
+                  " service: add it where the scene is built, before anything "
+                  "uses it (scene.AddService<" +
+                  name + ">())";
+#if SR_ASSERTS_ENABLED
+    const std::string condition = duplicate ? "!FindService<" + name + ">()" : "FindService<" + name + ">()";
+    detail::AssertFailed(condition.c_str(), message.c_str(), where.file_name(),
+                         static_cast<int>(where.line()));
+#else
+    Log::Error(message + " (" + where.file_name() + ":" + std::to_string(where.line()) + ")" +
+               (duplicate ? "" : "; created it now"));
+#endif
+}
+
+std::size_t Scene::NewInstanceKey() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+void Scene::RegisterInstance(std::size_t key, Component* instance) {
+    if (key >= _instances.size()) _instances.resize(key + 1);
+    _instances[key] = Handle<Component>(instance);
 }
 
 // ---------------------------------------------------------------- hooks

@@ -10,6 +10,7 @@
 // next frame's RunStarts(); Destroy() takes effect in RunEndOfFrame().
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -32,7 +33,10 @@ enum class FramePhase {
     Count
 };
 
-// Base of per-scene services created by Scene::Service<T>(). Destroyed after every object.
+// Base of per-scene services (physics world, navigation mesh, tween manager, ...). Whoever builds a
+// scene creates the services it needs with Scene::AddService<T>() before anything uses them; code
+// asks for a required one with Service<T>() and for an optional one with FindService<T>(). A service
+// is constructed as T(Scene&) and destroyed after every object, the last added first.
 class SceneService {
 public:
     virtual ~SceneService() = default;
@@ -95,19 +99,38 @@ public:
     using HookId = std::uint64_t;
     HookId AddHook(FramePhase phase, std::function<void()> fn, int order = 0);
     void RemoveHook(HookId id);
-    template <class T> T& Service() {
-        auto it = _services.find(typeid(T));
-        if (it != _services.end()) return static_cast<T&>(*it->second);
-        auto service = std::make_unique<T>(*this);
-        T& ref = *service;
-        _services.emplace(typeid(T), std::move(service));
-        _serviceOrder.push_back(typeid(T));
-        return ref;
+    // Creates the service T as T(*this) and returns it; the scene must not hold a T yet (asserted;
+    // without assertions the error is logged and the existing one returned).
+    template <class T> T& AddService(std::source_location where = std::source_location::current()) {
+        if (T* existing = FindService<T>()) {
+            ReportServiceProblem(typeid(T), true, where);
+            return *existing;
+        }
+        return Emplace<T>();
     }
+    // The required service T, which the scene's builder added. A missing one is a programmer error
+    // (asserted, naming the service and how to add it); without assertions it is logged and created
+    // then, so a player's game goes on.
+    template <class T> T& Service(std::source_location where = std::source_location::current()) {
+        if (T* found = FindService<T>()) return *found;
+        ReportServiceProblem(typeid(T), false, where);
+        return Emplace<T>();
+    }
+    // The optional service T, or null when the scene has none.
     template <class T> T* FindService() const {
         auto it = _services.find(typeid(T));
         return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+
+    // ---- registered instances: one component per key in each scene, for the scene-wide services
+    // reached by type (Singleton). A key comes from NewInstanceKey() and means the same in every scene.
+    static std::size_t NewInstanceKey();
+    // The component registered under `key` in this scene, or null (none, or destroyed since).
+    Component* RegisteredInstance(std::size_t key) const {
+        return key < _instances.size() ? _instances[key].Get() : nullptr;
+    }
+    // Registers `instance` under `key` (null clears the entry).
+    void RegisterInstance(std::size_t key, Component* instance);
 
     // ---- coroutines (used by Component) ----
     CoroutineId StartCoroutine(Component& owner, Coroutine routine);
@@ -134,6 +157,17 @@ private:
         float time;
     };
 
+    template <class T> T& Emplace() {
+        auto service = std::make_unique<T>(*this);
+        T& ref = *service;
+        _services.emplace(typeid(T), std::move(service));
+        _serviceOrder.push_back(typeid(T));
+        return ref;
+    }
+    // A service added twice (`duplicate`) or asked for and missing: stops the program when assertions
+    // are compiled in, else logs an error naming the fix.
+    static void ReportServiceProblem(const std::type_info& type, bool duplicate,
+                                     const std::source_location& where);
     static bool Visible(const Component& c, bool includeInactive);
     void OnComponentAttached(Component& c);
     void OnObjectActivationChanged(GameObject& go, bool wasActive);
@@ -169,6 +203,7 @@ private:
     std::vector<Hook> _hooks[static_cast<int>(FramePhase::Count)];
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> _services;
     std::vector<std::type_index> _serviceOrder;
+    std::vector<Handle<Component>> _instances; // by instance key
     std::uint64_t _nextSequence = 1;
     CoroutineId _nextCoroutineId = 1;
     HookId _nextHookId = 1;

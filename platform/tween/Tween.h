@@ -231,9 +231,10 @@ public:
 
 inline Tween::Tween(const Sequence& sequence) : TweenApi(sequence.Ref()) {}
 
-// Per-scene tween service: Scene::Service<TweenManager>() creates it and hooks it into the frame at
-// FramePhase::Tweens (scaled time: Time::DeltaTime(), real time: Time::UnscaledDeltaTime()).
-// A manager made with the default constructor is advanced by hand (benchmarks, tools).
+// Per-scene tween service, added where the scene is built (scene.AddService<TweenManager>()); it
+// hooks itself into the frame at FramePhase::Tweens (scaled time: Time::DeltaTime(), real time:
+// Time::UnscaledDeltaTime()). A manager made with the default constructor is advanced by hand (benchmarks,
+// tools).
 class TweenManager : public SceneService {
 public:
     TweenManager();
@@ -242,7 +243,7 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // The manager of a scene (created on first use).
+    // The manager of a scene (a required service: asserted to exist).
     static TweenManager& Of(Scene& scene) { return scene.Service<TweenManager>(); }
     // The manager of the scene whose frame runs (Scene::Current()); without a current scene, a
     // detached manager that nothing advances (an error is logged once).

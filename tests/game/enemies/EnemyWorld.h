@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/flow/GameComponents.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/player/HealthController.h"
 #include "game/player/Player.h"
 #include "platform/app/FrameLoop.h"
@@ -62,6 +63,7 @@ public:
         engine::Time::Reset();
         engine::Random::InitState(7);
         _scene = std::make_unique<engine::Scene>();
+        AddGameSceneServices(*_scene);
         _loop = std::make_unique<engine::FrameLoop>(*_scene);
         engine::Scene::SetCurrent(_scene.get());
         const std::string text = R"({"objects": [

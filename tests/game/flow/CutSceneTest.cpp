@@ -6,6 +6,7 @@
 #include "game/flow/CutSceneAnimationController.h"
 #include "game/flow/CutSceneController.h"
 #include "game/presentation/SimpleCameraFollower.h"
+#include "game/support/GameScene.h"
 #include "game/support/GameSession.h"
 #include "library/serialization/Serializer.h"
 #include "platform/core/Log.h"
@@ -164,7 +165,7 @@ protected:
         return engine::Normalized(to - from);
     }
 
-    engine::Scene scene;
+    GameScene scene;
     engine::FrameLoop loop{scene};
     CutSceneAnimationController* flight = nullptr;
     engine::Transform* camera = nullptr;

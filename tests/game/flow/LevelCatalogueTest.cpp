@@ -6,6 +6,7 @@
 
 #include "game/flow/LevelDataProvider.h"
 #include "game/flow/LevelLoader.h"
+#include "game/support/GameScene.h"
 #include "game/support/GameSession.h"
 #include "game/support/SetField.h"
 
@@ -109,7 +110,7 @@ protected:
     }
     void TearDown() override { engine::Scene::SetCurrent(nullptr); }
     std::size_t Children() const { return container->transform().ChildCount(); }
-    engine::Scene scene;
+    GameScene scene;
     engine::FrameLoop loop{scene};
     LevelLoader* loader = nullptr;
     engine::GameObject* container = nullptr;

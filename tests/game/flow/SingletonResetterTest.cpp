@@ -51,6 +51,33 @@ TEST_F(SingletonTest, SearchFindsOnlyActiveInstancesAndWarnsWithShortName) {
     EXPECT_EQ(capture.Count(LogLevel::Warning), 0u);
 }
 
+TEST_F(SingletonTest, AnInstanceWhoseObjectOrSelfIsBeingDestroyedReadsAbsentAtOnce) {
+    auto& first = scene.CreateObject("A").AddComponent<MainPlayerProvider>();
+    auto& second = scene.CreateObject("B").AddComponent<MainPlayerProvider>();
+    ASSERT_EQ(MainPlayerProvider::Instance(), &first);
+    scene.Destroy(&first.gameObject()); // the object goes at the end of the frame, not now
+    EXPECT_EQ(MainPlayerProvider::Instance(), &second);
+    scene.Destroy(&second); // the component alone
+    EXPECT_EQ(MainPlayerProvider::Instance(), nullptr);
+    auto& late = scene.CreateObject("C").AddComponent<MainPlayerProvider>(); // registers: none live
+    EXPECT_EQ(MainPlayerProvider::Instance(), &late);
+    loop.Step(1 / 60.0f);
+    EXPECT_EQ(MainPlayerProvider::Instance(), &late);
+}
+
+TEST_F(SingletonTest, EachSceneHasItsOwnInstance) {
+    auto& here = scene.CreateObject("A").AddComponent<MainPlayerProvider>();
+    Scene other;
+    EXPECT_EQ(MainPlayerProvider::InstanceIn(other), nullptr); // this scene's one is not the other's
+    auto& there = other.CreateObject("B").AddComponent<MainPlayerProvider>(); // registers in `other`
+    EXPECT_EQ(MainPlayerProvider::Instance(), &here);
+    Scene::SetCurrent(&other);
+    EXPECT_EQ(MainPlayerProvider::Instance(), &there);
+    Scene::SetCurrent(&scene);
+    EXPECT_EQ(MainPlayerProvider::Instance(), &here);
+    EXPECT_EQ(MainPlayerProvider::InstanceIn(other), &there);
+}
+
 struct Counter : Component, IResettable {
     int resets = 0;
     void Reset() override { ++resets; }

@@ -8,6 +8,7 @@
 #include "game/presentation/BloodProjectorCreator.h"
 #include "game/presentation/BloodSystem.h"
 #include "game/presentation/ProjectorController.h"
+#include "game/support/GameScene.h"
 #include "game/support/GameSession.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/DecalProjector.h"
@@ -43,7 +44,7 @@ public:
     }
 
 private:
-    engine::Scene _scene;
+    GameScene _scene;
     engine::FrameLoop _loop{_scene};
 };
 

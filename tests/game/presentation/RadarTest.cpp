@@ -8,6 +8,7 @@
 #include "game/flow/GameComponents.h"
 #include "game/presentation/Radar.h"
 #include "game/presentation/RadarsController.h"
+#include "game/support/GameScene.h"
 #include "library/timers/TimerUpdater.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/assets/AssetDatabase.h"
@@ -67,7 +68,7 @@ protected:
     }
     static bool Visible(Radar& r) { return r.IsShown() && r.gameObject().ActiveInHierarchy(); }
 
-    engine::Scene scene;
+    GameScene scene;
     engine::FrameLoop loop{scene};
     RadarsController* controller = nullptr;
     EnemyListProvider* list = nullptr;

@@ -14,6 +14,7 @@
 #include "game/presentation/StoreNotice.h"
 #include "game/presentation/VibrationManager.h"
 #include "game/presentation/ViewManager.h"
+#include "game/support/GameScene.h"
 #include "game/support/GameSession.h"
 #include "game/support/SetField.h"
 
@@ -164,7 +165,7 @@ protected:
         for (float t = 0; t < seconds - 1e-6f; t += 0.01f)
             loop.Step(0.01f);
     }
-    engine::Scene scene;
+    GameScene scene;
     engine::FrameLoop loop{scene};
 };
 

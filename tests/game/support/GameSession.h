@@ -13,6 +13,7 @@
 #include "game/flow/GameComponents.h"
 #include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameSceneServices.h"
 #include "game/flow/LevelCompleteDetector.h"
 #include "game/flow/LevelManager.h"
 #include "game/flow/MainPlayerProvider.h"
@@ -90,6 +91,7 @@ public:
         EXPECT_TRUE(engine::PlayerPrefs::Open(dataFolder));
         engine::AssetDatabase::Main().SetRoot(AssetsFolder());
         _scene = std::make_unique<engine::Scene>();
+        AddGameSceneServices(*_scene);
         _loop = std::make_unique<engine::FrameLoop>(*_scene);
         engine::Scene::SetCurrent(_scene.get());
         engine::LoadScene(*_scene, scenePath);

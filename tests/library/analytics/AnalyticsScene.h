@@ -22,6 +22,7 @@
 #include "platform/prefs/PrefsTestSupport.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "platform/tween/Tween.h"
 
 namespace analytics_test {
 
@@ -150,6 +151,7 @@ public:
         engine::Time::UseManualRealtime(true);
         engine::PlayerPrefs::Open(folder);
         scene = std::make_unique<engine::Scene>();
+        scene->AddService<engine::TweenManager>();
         loop = std::make_unique<engine::FrameLoop>(*scene);
         engine::Scene::SetCurrent(scene.get());
         engine::LoadScene(*scene, *engine::AssetDatabase::Main().SceneFromText("analytics-test", sceneJson));

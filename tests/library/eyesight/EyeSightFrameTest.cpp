@@ -21,6 +21,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/support/SceneWith.h"
 
 using namespace TazuLabs::EyeSight;
 using engine::Vector3;
@@ -72,7 +73,7 @@ protected:
             loop.Step(1.0f / 60);
     }
 
-    engine::Scene scene;
+    SceneWith<engine::PhysicsWorld> scene;
     engine::FrameLoop loop{scene};
     EyeSightMeshGenerator* generator = nullptr;
     EyeSightArcToRayCastInfo* arcToRays = nullptr;
@@ -160,7 +161,7 @@ TEST_F(ConeFrameTest, DriverWithoutItsReferencesReportsOnceAndDoesNothing) {
 }
 
 TEST(ParallelRaycasterTest, BatchAnswersMatchSingleRaysInOrder) {
-    engine::Scene scene;
+    SceneWith<engine::PhysicsWorld> scene;
     for (int i = 0; i < 6; ++i) {
         engine::GameObject& box = scene.CreateObject("Box");
         box.transform().SetPosition({static_cast<float>(i * 3 - 7), 0, static_cast<float>(4 + i)});

@@ -10,6 +10,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
+#include "platform/support/SceneWith.h"
+#include "platform/tween/Tween.h"
 
 using namespace TazuLabs;
 using engine::LogCapture;
@@ -52,7 +54,7 @@ protected:
             loop.Step(0.05f);
     }
 
-    engine::Scene scene;
+    SceneWith<engine::TweenManager> scene;
     engine::FrameLoop loop{scene};
     DebugAdsManager* ads = nullptr;
     std::vector<std::string> events;

@@ -8,6 +8,8 @@
 
 #include "library/utilities/ListUtility.h"
 #include "platform/scene/Scene.h"
+#include "platform/support/SceneWith.h"
+#include "platform/tween/Tween.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ protected:
             engine::TweenManager::Of(scene).Update(0.125f, 0.125f);
         }
     }
-    engine::Scene scene;
+    SceneWith<engine::TweenManager> scene;
     float now = 0;
     std::vector<std::string> log;
 };

@@ -3,6 +3,9 @@
 #include "library/utilities/CustomTweenExtensions.h"
 #include "library/utilities/RenderExtensions.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorSystem.h"
+#include "platform/support/SceneWith.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Widgets.h"
 
 using namespace engine;
@@ -34,7 +37,7 @@ TEST(RenderExtensions, MaterialAlpha) {
 }
 
 TEST(RenderExtensions, TweenHelpersOnTheRealWidgetAndAnimator) {
-    Scene scene;
+    SceneWith<engine::AnimatorSystem, engine::TweenManager> scene;
     Scene::SetCurrent(&scene);
     auto& text = scene.CreateObject("count").AddComponent<Text>();
     CustomTweenExtensions::AnimateNumberText(text, 0, 40, 1);

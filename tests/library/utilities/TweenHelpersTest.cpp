@@ -9,6 +9,8 @@
 #include "platform/core/Time.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
+#include "platform/support/SceneWith.h"
+#include "platform/tween/Tween.h"
 
 using namespace engine;
 
@@ -40,7 +42,7 @@ protected:
         for (int i = 0; i < n; ++i)
             TweenManager::Of(scene).Update(dt, dt);
     }
-    Scene scene;
+    SceneWith<engine::TweenManager> scene;
 };
 
 TEST_F(TweenHelpers, AnimateNumberCountsUpToItsEnd) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/animation/AnimationComponents.h"
+#include "platform/animation/AnimatorSystem.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
+#include "platform/support/SceneWith.h"
 
 using namespace engine;
 
@@ -28,7 +30,7 @@ protected:
         face = go.GetComponent<SkinnedMeshBlendShapes>();
     }
     AssetDatabase db;
-    Scene scene;
+    SceneWith<engine::AnimatorSystem> scene;
     Animator* animator = nullptr;
     SkinnedMeshBlendShapes* face = nullptr;
 };

@@ -3,10 +3,12 @@
 #include "CountingAllocator.h"
 
 #include "platform/animation/AnimationComponents.h"
+#include "platform/animation/AnimatorSystem.h"
 #include "platform/animation/PoseDriver.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
+#include "platform/support/SceneWith.h"
 
 using namespace engine;
 
@@ -65,7 +67,7 @@ protected:
             << degrees.x << " " << degrees.y << " " << degrees.z;
     }
     AssetDatabase db;
-    Scene scene;
+    SceneWith<engine::AnimatorSystem> scene;
     GameObject* root = nullptr;
     Animator* animator = nullptr;
     PoseDriver* driver = nullptr;

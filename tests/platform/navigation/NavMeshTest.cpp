@@ -7,7 +7,9 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/support/SceneWith.h"
 
 namespace engine::test {
 namespace {
@@ -34,7 +36,7 @@ protected:
         return go.AddComponent<NavMeshAgent>();
     }
 
-    Scene scene;
+    SceneWith<engine::PhysicsWorld, engine::NavMesh> scene;
 };
 
 TEST_F(NavMeshTest, BakesTheGroundAndNothingOnOrInsideTheWall) {
@@ -177,7 +179,7 @@ TEST_F(NavMeshTest, LevelDestroyedThisFrameDoesNotShapeTheNextBake) {
 }
 
 TEST_F(NavMeshTest, BakingAnEmptySceneFailsWithAReason) {
-    Scene empty;
+    SceneWith<engine::PhysicsWorld, engine::NavMesh> empty;
     LogCapture log;
     EXPECT_FALSE(empty.Service<NavMesh>().Bake());
     EXPECT_TRUE(log.HasFragment(LogLevel::Error, "NavMesh bake failed: the scene has no static colliders"));

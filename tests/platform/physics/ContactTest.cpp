@@ -1,5 +1,6 @@
 // Contact and trigger callbacks: who receives them, how often, and with which impulse.
 #include "PhysicsFixture.h"
+#include "platform/support/SceneWith.h"
 
 namespace engine::test {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ContactTest, AFastTriggerEntersThinThingsOnItsPathInTheOrderItReachesThem
     // pass both the 0.1-thick walls. Several start offsets meet them at every phase of a step.
     for (const float start : {0.0f, 0.25f, 0.5f, 0.75f}) {
         SCOPED_TRACE(testing::Message() << "start " << start);
-        Scene local;
+        SceneWith<engine::PhysicsWorld> local;
         auto& world = local.Service<PhysicsWorld>();
         for (const auto& [name, z] : {std::pair{"far", 6.05f}, std::pair{"near", 4.05f}}) {
             GameObject& wall = local.CreateObject(name);

@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
+#include "platform/support/SceneWith.h"
 
 namespace engine::test {
 
@@ -62,7 +63,7 @@ protected:
         return go;
     }
 
-    Scene scene;
+    SceneWith<engine::PhysicsWorld> scene;
 };
 
 } // namespace engine::test

@@ -6,6 +6,7 @@
 #include "platform/app/FrameLoop.h"
 #include "platform/core/Time.h"
 #include "platform/scene/GameObject.h"
+#include "platform/support/SceneWith.h"
 #include "platform/tween/Tween.h"
 
 using namespace engine;
@@ -21,7 +22,7 @@ struct Observer : Component {
 
 TEST(TweenFramePhase, AdvancedOncePerFrameBetweenUpdateAndLateUpdate) {
     Time::Reset();
-    Scene scene;
+    SceneWith<engine::TweenManager> scene;
     FrameLoop loop(scene);
     float value = 0;
     auto& observer = scene.CreateObject("observer").AddComponent<Observer>();

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorSystem.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/core/Time.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
+#include "platform/support/SceneWith.h"
 #include "platform/tween/TargetTweens.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Widgets.h"
 
 using namespace engine;
@@ -26,7 +30,7 @@ protected:
         for (int i = 0; i < n; ++i)
             TweenManager::Of(scene).Update(dt, dt);
     }
-    Scene scene;
+    SceneWith<engine::PhysicsWorld, engine::AnimatorSystem, engine::TweenManager> scene;
 };
 
 TEST_F(TargetTweensTest, RigidBodyMovesThroughThePhysicsStep) {

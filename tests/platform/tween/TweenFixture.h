@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
+#include "platform/support/SceneWith.h"
 #include "platform/tween/Tween.h"
 
 // A real scene with its tween service; Step advances both clocks by the same amount.
@@ -27,7 +28,7 @@ protected:
             .SetEase(engine::Ease::Linear);
     }
 
-    engine::Scene scene;
+    SceneWith<engine::TweenManager> scene;
     engine::TweenManager& tweens = engine::TweenManager::Of(scene);
     float value = 0;
     std::vector<std::string> log;

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "TweenFixture.h"
+#include "platform/support/SceneWith.h"
 
 using engine::Ease;
 using engine::LoopType;
@@ -283,7 +284,7 @@ TEST_F(TweenTest, DelayedCallOfADeadOwnerNeverRunsNorReportsItsKill) {
 TEST_F(TweenTest, HandlesOutliveTheirScene) {
     Tween t;
     {
-        engine::Scene other;
+        SceneWith<engine::TweenManager> other;
         t = engine::TweenManager::Of(other).DelayedCall(1, [] {});
         EXPECT_TRUE(t.IsActive());
     }
