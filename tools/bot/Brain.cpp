@@ -1,12 +1,12 @@
 #include "tools/bot/Brain.h"
 
-#include "platform/physics/Collider.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
+
+#include "platform/physics/Collider.h"
 
 namespace bot {
 namespace {
@@ -22,18 +22,17 @@ constexpr float ShieldReach = 14.0f;      // gunmen this near are faced while ho
 constexpr float HeldShotReach = 16.0f;    // the held gun's shot is saved for gunmen this near
 constexpr float HeldShotClose = 7.0f;     // nearer than this the held shot is aimed standing
 constexpr float HeldGunOffset = 0.28f;    // the held gun's muzzle, right of the player's middle
-constexpr int HeldShotFrames = 93;
-constexpr float EvadeDegrees = 50.0f; // the slant of a run at a gunman
-constexpr int ZigFrames = 24;         // frames between switches of the slant
-constexpr float EvadeLookAhead =
-    1.5f; // units that must be free along a slant      // frames from the grab until the held gun has fired
-constexpr float WallThrowRange = 3.2f;  // walls are thrown at from close by, squarely
-constexpr float WallAimDegrees = 12.0f; // walls are wide
-constexpr float TargetHalfWidth = 0.5f; // an enemy's body, for the aim at distance
-constexpr float MinAimDegrees = 3.0f;   // the turn settles within about this
-constexpr float AimDeflection = 0.2f;   // turning on the spot: barely moving
-constexpr int LongestHold = 20 * 60;    // frames: a held enemy is thrown by then whatever is ahead
-constexpr float BehindMargin = 4.0f;    // calm enemies this far behind the player are left alone
+constexpr int HeldShotFrames = 93;        // frames from the grab until the held gun has fired
+constexpr float EvadeDegrees = 50.0f;     // the slant of a run at a gunman
+constexpr int ZigFrames = 24;             // frames between switches of the slant
+constexpr float EvadeLookAhead = 1.5f;    // units that must be free along a slant
+constexpr float WallThrowRange = 3.2f;    // walls are thrown at from close by, squarely
+constexpr float WallAimDegrees = 12.0f;   // walls are wide
+constexpr float TargetHalfWidth = 0.5f;   // an enemy's body, for the aim at distance
+constexpr float MinAimDegrees = 3.0f;     // the turn settles within about this
+constexpr float AimDeflection = 0.2f;     // turning on the spot: barely moving
+constexpr int LongestHold = 20 * 60;      // frames: a held enemy is thrown by then whatever is ahead
+constexpr float BehindMargin = 4.0f;      // calm enemies this far behind the player are left alone
 constexpr float ConeMarginDegrees = 12.0f;
 constexpr float ConeMargin = 1.5f;     // units added to a cone's reach
 constexpr float ConeCost = 12.0f;      // per unit walked in a calm enemy's cone

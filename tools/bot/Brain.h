@@ -4,11 +4,13 @@
 //
 // The fighting brain walks to the finish over the grid, around the vision cones of calm enemies,
 // and takes on every enemy on its way: it walks up to one (from outside its cone where a way
-// exists, straight at it once it has been seen) and grabs it. Holding one, it faces the nearest
-// alert gunman, so the held enemy is between it and the shots, closes in and lifts the finger to
-// throw the held enemy into him; with no gunman about, it throws into another enemy nearby or into
-// the nearest wall. The passive brain only walks to the finish, keeping clear of enemies (walking
-// into one would grab it).
+// exists; at a gunman who has seen it, slantwise, switching sides, so that his shots pass behind)
+// and grabs it. Holding one, it first turns the held gun on the nearest gunman in sight until that
+// gun has fired its one shot for the player; then it carries the held enemy on as a shield, facing
+// the gunman with the most others behind him (a group before lone calm enemies), and lifts the
+// finger to throw the held enemy into him, which kills both; with nobody left, into the nearest
+// wall. The passive brain only walks to the finish, keeping clear of enemies (walking into one
+// would grab it).
 #include <cstdint>
 #include <functional>
 #include <optional>
