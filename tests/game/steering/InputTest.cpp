@@ -177,7 +177,7 @@ TEST_F(PlayerInput, TheJoystickLetsGoWhenTheLevelEnds) {
     s.PressToStart();
     s.DragBy({0, 90});
     ASSERT_TRUE(s.Stick().IsDragging());
-    s.MovePlayerToZ(45);
+    s.MovePlayerToZ(s.Detector().FinishZ() + 1);
     s.Step(5);
     ASSERT_FALSE(s.Game().IsGameStarted()) << "the finish line was crossed";
     EXPECT_FALSE(s.Stick().IsDragging());

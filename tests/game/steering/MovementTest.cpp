@@ -132,7 +132,7 @@ TEST_F(PlayerSteering, RunawaySpeedIsReportedAndStoppedAndABodyBelowTheGroundCom
 }
 
 TEST_F(PlayerSteering, NoDragTakesThePlayerOffTheLevel) {
-    // Level 1's ground spans x -7..7 and z -7.5..52.5; the player starts at z 0, facing the finish.
+    // The first level's ground spans x -7..7 and z -7.5..57.5; the player starts at z 0, facing the finish.
     const engine::Vector2 drags[] = {{0, -90}, {-90, -90}, {90, -90}, {-90, 0}, {90, 0}, {-90, 40}};
     engine::LogCapture log;
     for (const engine::Vector2 drag : drags) {
