@@ -71,13 +71,20 @@ private:
     engine::FrameLoop _loop{_scene};
 };
 
+template <class T> std::size_t CountListed(const engine::Scene& scene) {
+    std::size_t n = 0;
+    for (T* t : scene.Listed<T>())
+        n += t != nullptr;
+    return n;
+}
+
 // The look-ups one headless frame makes to find its light, renderers, decals and canvases (the
-// render gather once, the UI layout once).
+// render gather once, the UI layout once): reads of the scene's lists. (They were four scans of every
+// component: FindObjectsOfType of Light, Renderer, DecalProjector and Canvas.)
 std::size_t FindWhatTheFrameDraws(const engine::Scene& scene) {
-    std::size_t found = 0;
-    found += scene.FindObjectsOfType<engine::Light>().size();
-    found += scene.FindObjectsOfType<engine::Renderer>().size();
-    found += scene.FindObjectsOfType<engine::DecalProjector>().size();
+    std::size_t found = scene.Listed<engine::Light>().First() != nullptr;
+    found += CountListed<engine::Renderer>(scene);
+    found += CountListed<engine::DecalProjector>(scene);
     found += engine::Canvas::InDrawOrder(scene).size();
     return found;
 }

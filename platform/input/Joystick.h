@@ -16,6 +16,8 @@ template <> struct EnumNames<AxisOptions> {
 
 class Joystick : public Component {
 public:
+    Joystick() { ListInScene<Joystick>(); }
+
     // Direction in the unit disc: from the centre towards the handle, x right, y up; length 1 at the
     // rim; (0, 0) at rest and inside the dead zone; components snapped per axis when asked.
     Vector2 Direction() const;

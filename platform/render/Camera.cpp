@@ -9,35 +9,13 @@
 
 namespace engine {
 
-namespace {
-// Cameras that are active and enabled, over all scenes (frame thread).
-std::vector<Camera*>& EnabledCameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
-} // namespace
-
-void Camera::OnEnable() {
-    auto& cameras = EnabledCameras();
-    if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) cameras.push_back(this);
-}
-void Camera::OnDisable() {
-    std::erase(EnabledCameras(), this);
-}
-Camera::~Camera() {
-    std::erase(EnabledCameras(), this);
-}
-
 std::vector<Camera*> Camera::AllCameras(const Scene& scene) {
-    std::vector<Camera*> out;
-    for (Camera* c : EnabledCameras())
-        if (&c->scene() == &scene && !c->IsDestroying()) out.push_back(c);
-    return out;
+    return scene.Listed<Camera>().ToVector();
 }
 
 Camera* Camera::Main(const Scene& scene) {
     Camera* first = nullptr;
-    for (Camera* c : AllCameras(scene)) {
+    for (Camera* c : scene.Listed<Camera>()) {
         if (c->gameObject().CompareTag("MainCamera")) return c;
         if (!first) first = c;
     }

@@ -22,6 +22,8 @@ struct Ray {
 
 class Camera : public Component {
 public:
+    Camera() { ListInScene<Camera>(); }
+
     // The scene's main camera: the first enabled camera on an active object tagged "MainCamera",
     // else the first enabled camera; null when there is none. The second form uses Scene::Current().
     static Camera* Main(const Scene& scene);
@@ -52,14 +54,11 @@ public:
     // Ray from the near plane through a screen point.
     Ray ScreenPointToRay(const Vector3& screen) const;
 
-    // Active, enabled cameras of a scene, in the order they were enabled (cheap: no scene search).
+    // Active, enabled cameras of a scene, in creation order (the scene's list: no search).
     static std::vector<Camera*> AllCameras(const Scene& scene);
 
     // Designer fields: "_fieldOfView", "_nearClipPlane", "_farClipPlane", "_backgroundColor".
     void VisitFields(FieldVisitor& v) override;
-    void OnEnable() override;
-    void OnDisable() override;
-    ~Camera() override;
 
 private:
     float _fieldOfView = 60.0f;

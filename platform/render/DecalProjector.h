@@ -15,6 +15,8 @@ namespace engine {
 
 class DecalProjector : public Component {
 public:
+    DecalProjector() { ListInScene<DecalProjector>(); }
+
     float OrthographicSize() const { return _orthographicSize; }
     void SetOrthographicSize(float size) { _orthographicSize = std::max(0.0f, size); }
     float AspectRatio() const { return _aspectRatio; }

@@ -7,6 +7,8 @@ namespace engine {
 
 class Light : public Component {
 public:
+    Light() { ListInScene<Light>(); }
+
     Color GetColor() const { return _color; }
     void SetColor(const Color& c) { _color = c; }
     float Intensity() const { return _intensity; }

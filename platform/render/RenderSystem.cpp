@@ -22,8 +22,7 @@ public:
 
 LightData GatherLight(const Scene& scene) {
     LightData data;
-    for (Light* l : scene.FindObjectsOfType<Light>()) {
-        if (!l->Enabled()) continue;
+    if (const Light* l = scene.Listed<Light>().First()) {
         data.present = true;
         data.direction = Normalized(l->transform().Forward());
         data.color = l->GetColor();
@@ -31,7 +30,6 @@ LightData GatherLight(const Scene& scene) {
         data.shadows = l->Shadows();
         data.shadowStrength = l->ShadowStrength();
         data.ambient = l->Ambient();
-        break;
     }
     return data;
 }
@@ -86,8 +84,7 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
     frame.shadowFocus = ShadowFocus(*camera, frame.shadowRadius);
     const Matrix4x4 viewProjection = frame.projection * frame.view;
 
-    for (Renderer* r : _scene.FindObjectsOfType<Renderer>()) {
-        if (!r->Enabled()) continue;
+    for (Renderer* r : _scene.Listed<Renderer>()) {
         const Aabb bounds = r->WorldBounds();
         const bool inView = AabbInFrustum(viewProjection, bounds);
         // Shadow casters just outside the view still throw shadows into it.
@@ -122,8 +119,8 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
                          return a.viewDepth > b.viewDepth;
                      });
 
-    for (DecalProjector* d : _scene.FindObjectsOfType<DecalProjector>()) {
-        if (!d->Enabled() || d->OrthographicSize() <= 0) continue;
+    for (DecalProjector* d : _scene.Listed<DecalProjector>()) {
+        if (d->OrthographicSize() <= 0) continue;
         DecalItem item;
         if (!AabbInFrustum(viewProjection, d->WorldBounds())) continue;
         item.worldToBox = d->WorldToBoxMatrix();

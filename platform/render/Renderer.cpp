@@ -48,7 +48,7 @@ bool Renderer::IsVisibleFrom(const Camera& camera) const {
 
 bool Renderer::IsVisible() const {
     if (!IsActiveAndEnabled()) return false;
-    for (Camera* c : Camera::AllCameras(scene()))
+    for (Camera* c : scene().Listed<Camera>())
         if (IsVisibleFrom(*c)) return true;
     return false;
 }

@@ -14,6 +14,8 @@ namespace engine {
 
 class Renderer : public Component {
 public:
+    Renderer() { ListInScene<Renderer>(); }
+
     // This renderer's own material: on first use the shared material is copied (or a default one
     // made), so changes affect this renderer only. Valid while the renderer lives.
     Material& GetMaterial();

@@ -16,6 +16,8 @@ template <> struct EnumNames<TextAlignment> {
 
 class WorldText : public Renderer {
 public:
+    WorldText() { ListInScene<WorldText>(); }
+
     const std::string& Text() const { return _text; }
     void SetText(std::string text) { _text = std::move(text); }
     Color GetColor() const { return _color; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/scene/ComponentList.h"
 #include "platform/scene/Coroutine.h"
 #include "platform/scene/Fields.h"
 #include "platform/scene/Object.h"
@@ -97,6 +98,9 @@ public:
 
 protected:
     Component() = default;
+    // Puts components of this type in the scene's list of Base (Scene::Listed<Base>()) while they are
+    // active and enabled. Called from the constructor of a base type that systems look up every frame.
+    template <class Base> void ListInScene() { _lists |= 1u << detail::ComponentListId<Base>(); }
 
 private:
     friend class GameObject;
@@ -109,6 +113,7 @@ private:
     bool _queuedForStart = false;
     int _order = 0;
     std::uint64_t _sequence = 0; // creation order, ties in execution order
+    std::uint32_t _lists = 0;    // bit i: belongs in the scene's component list i while enabled
 };
 
 } // namespace engine

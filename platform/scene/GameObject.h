@@ -120,6 +120,9 @@ inline const std::string& Component::name() const {
 inline bool Component::CompareTag(std::string_view tag) const {
     return _owner->CompareTag(tag);
 }
+inline bool detail::ListedMemberLive(const Component& c) {
+    return !c.IsDestroying() && !c.gameObject().IsDestroying();
+}
 template <class T> T* Component::GetComponent() const {
     return _owner->GetComponent<T>();
 }

@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 
 #include "platform/core/Log.h"
@@ -136,6 +137,7 @@ void Scene::ActivateComponent(Component& c) {
     }
     if (c._enabled && !c._onEnabled && c._owner->ActiveInHierarchy() && !c.IsDestroying()) {
         c._onEnabled = true;
+        JoinLists(c);
         c.OnEnable();
         QueueStart(c);
     }
@@ -144,7 +146,33 @@ void Scene::ActivateComponent(Component& c) {
 void Scene::DeactivateComponent(Component& c) {
     if (!c._onEnabled) return;
     c._onEnabled = false;
+    LeaveLists(c);
     c.OnDisable();
+}
+
+bool Scene::CreatedBefore(const Component* a, const Component* b) {
+    return a->_sequence < b->_sequence;
+}
+
+void Scene::JoinLists(Component& c) {
+    for (std::uint32_t bits = c._lists; bits; bits &= bits - 1) {
+        auto& list = _componentLists[static_cast<std::size_t>(std::countr_zero(bits))];
+        // Mostly the newest component: appended; one enabled again goes back to its creation place.
+        auto& m = list.members;
+        m.insert(std::upper_bound(m.begin(), m.end(), &c, CreatedBefore), &c);
+        ++list.changes;
+    }
+}
+
+void Scene::LeaveLists(Component& c) {
+    for (std::uint32_t bits = c._lists; bits; bits &= bits - 1) {
+        auto& list = _componentLists[static_cast<std::size_t>(std::countr_zero(bits))];
+        auto& m = list.members;
+        const auto it = std::lower_bound(m.begin(), m.end(), &c, CreatedBefore);
+        SR_ASSERT(it != m.end() && *it == &c, "an enabled component was missing from its scene list");
+        m.erase(it);
+        ++list.changes;
+    }
 }
 
 void Scene::QueueStart(Component& c) {
@@ -163,8 +191,10 @@ void Scene::OnObjectActivationChanged(GameObject& go, bool wasActive) {
         affected.push_back(const_cast<GameObject*>(&o));
         return true;
     });
-    // WalkDepthFirst does not prune by activeSelf, so drop descendants of inactive objects.
+    // WalkDepthFirst does not prune by activeSelf, so drop descendants of inactive objects (between
+    // them and `go`: what lies above `go`, e.g. an inactive new parent, is the change itself).
     std::erase_if(affected, [&](GameObject* o) {
+        if (o == &go) return false;
         for (Transform* t = o->transform().Parent(); t && &t->gameObject() != &go; t = t->Parent())
             if (!t->gameObject().ActiveSelf()) return true;
         return false;

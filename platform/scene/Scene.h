@@ -8,6 +8,7 @@
 //   -> RunLateUpdate() -> RunHooks(Render) -> RunEndOfFrame()
 // Structural changes are deferred: components created during a frame join the update walk at the
 // next frame's RunStarts(); Destroy() takes effect in RunEndOfFrame().
+#include <array>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -70,6 +71,11 @@ public:
         for (Component* c : _allComponents)
             if (auto* t = dynamic_cast<T*>(c); t && Visible(*c, includeInactive)) out.push_back(t);
         return out;
+    }
+    // The active, enabled components listed as T (see Component::ListInScene), in creation order: what
+    // per-frame systems read instead of scanning with FindObjectsOfType.
+    template <class T> ListedRange<T> Listed() const {
+        return ListedRange<T>(&_componentLists[static_cast<std::size_t>(detail::ComponentListId<T>())]);
     }
     // Object by name ("A/B" = path from a root) among active objects, or null.
     GameObject* Find(std::string_view nameOrPath) const;
@@ -174,6 +180,9 @@ private:
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     void QueueStart(Component& c);
+    static bool CreatedBefore(const Component* a, const Component* b);
+    void JoinLists(Component& c);
+    void LeaveLists(Component& c);
     void DestroyNow(GameObject& go);
     void DestroyComponentNow(Component& c);
     void FinishDestroyedObject(GameObject& go);
@@ -193,7 +202,8 @@ private:
     std::size_t _deadCount = 0;
     std::vector<Transform*> _roots;
     std::vector<Component*> _allComponents; // creation order; nulls compacted at end of frame
-    std::vector<Component*> _behaviours;    // update walk, sorted by (execution order, creation)
+    std::array<detail::ComponentListData, detail::MaxComponentLists> _componentLists;
+    std::vector<Component*> _behaviours; // update walk, sorted by (execution order, creation)
     std::vector<Component*> _pendingBehaviours;
     std::vector<Component*> _startQueue;
     std::vector<Component*> _pendingAwake; // during construction batches

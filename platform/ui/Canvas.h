@@ -21,6 +21,8 @@ template <> struct EnumNames<CanvasRenderMode> {
 
 class Canvas : public Component {
 public:
+    Canvas() { ListInScene<Canvas>(); }
+
     CanvasRenderMode RenderMode() const { return _renderMode; }
     void SetRenderMode(CanvasRenderMode mode) { _renderMode = mode; }
     int SortingOrder() const { return _sortingOrder; }

@@ -140,8 +140,8 @@ void Canvas::LayoutAll(const Scene& scene) {
 
 std::vector<Canvas*> Canvas::InDrawOrder(const Scene& scene) {
     std::vector<Canvas*> out;
-    for (Canvas* c : scene.FindObjectsOfType<Canvas>())
-        if (c->Enabled() && c->IsRootCanvas()) out.push_back(c);
+    for (Canvas* c : scene.Listed<Canvas>())
+        if (c->IsRootCanvas()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(),
                      [](Canvas* a, Canvas* b) { return a->_sortingOrder < b->_sortingOrder; });
     return out;

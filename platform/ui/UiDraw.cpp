@@ -317,8 +317,8 @@ void DrawTree(ImDrawList* dl, const GameObject& go, Projector& project) {
 
 void DrawWorldTexts(ImDrawList* dl, const Scene& scene, const Camera& cam, float height) {
     std::vector<std::pair<WorldText*, Vector3>> texts;
-    for (WorldText* t : scene.FindObjectsOfType<WorldText>()) {
-        if (!t->Enabled() || t->Text().empty()) continue;
+    for (WorldText* t : scene.Listed<WorldText>()) {
+        if (t->Text().empty()) continue;
         const Vector3 s = cam.WorldToScreenPoint(t->transform().Position());
         if (s.z <= cam.NearClipPlane()) continue;
         texts.emplace_back(t, s);
@@ -340,8 +340,8 @@ void DrawWorldTexts(ImDrawList* dl, const Scene& scene, const Camera& cam, float
 }
 
 void DrawJoysticks(ImDrawList* dl, const Scene& scene, float height) {
-    for (Joystick* j : scene.FindObjectsOfType<Joystick>()) {
-        if (!j->Enabled() || !j->IsDragging()) continue;
+    for (Joystick* j : scene.Listed<Joystick>()) {
+        if (!j->IsDragging()) continue;
         const Vector2 c = j->BackgroundPosition(), h = c + j->HandleAnchoredPosition();
         const float r = j->BackgroundRadius();
         dl->AddCircleFilled(ImVec2(c.x, height - c.y), r, IM_COL32(255, 255, 255, 60), 48);

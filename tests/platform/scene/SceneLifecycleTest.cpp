@@ -85,6 +85,12 @@ TEST_F(SceneTest, ActivationRules) {
     rec->SetEnabled(false);
     rec->SetEnabled(true);
     EXPECT_EQ(journal.Take(), (Lines{"c.OnEnable", "c.OnDisable", "c.OnEnable"}));
+    // Moving under an inactive parent deactivates, moving back out activates.
+    GameObject& off = scene.CreateObject("Off");
+    off.SetActive(false);
+    child.transform().SetParent(&off.transform());
+    child.transform().SetParent(&parent.transform());
+    EXPECT_EQ(journal.Take(), (Lines{"c.OnDisable", "c.OnEnable"}));
 }
 
 TEST_F(SceneTest, DestructionIsDeferredAndHandlesReadAbsent) {
