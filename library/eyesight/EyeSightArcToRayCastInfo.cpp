@@ -43,7 +43,10 @@ void EyeSightArcToRayCastInfo::PrepareGenerate(std::span<const EyeSightArcInfo> 
     _fanCount = 0; // this frame's angles only
     const bool valid = SettingsValid();
     for (std::size_t i = 0; i < arcInfos.size(); ++i) {
-        const bool live = valid && arcInfos[i].meshTransform.Get() != nullptr;
+        const engine::Transform* transform = arcInfos[i].meshTransform.Get();
+        const bool live = valid && transform != nullptr;
+        // The cone jobs read this transform's world matrices from worker threads.
+        if (transform) transform->PrepareConcurrentReads();
         _fanOfArc[i] = live ? static_cast<std::ptrdiff_t>(FanIndex(arcInfos[i].angle)) : -1;
         counts[i] =
             live ? static_cast<int>(_fans[static_cast<std::size_t>(_fanOfArc[i])].directions.size()) : 0;

@@ -20,17 +20,57 @@ void Transform::SetLocalScale(const Vector3& s) {
     Touch();
 }
 
-Matrix4x4 Transform::LocalToWorldMatrix() const {
+void Transform::Invalidate() {
+    if (_stale) return; // its descendants are stale already
+    _stale = true;
+    for (Transform* child : _children)
+        child->Invalidate();
+}
+
+// Composes exactly as reading up the chain at every call did, so cached values are bit-identical.
+void Transform::Refresh() const {
+    if (!_stale) return;
     const Matrix4x4 local = TRS(_localPosition, _localRotation, _localScale);
-    return _parent ? _parent->LocalToWorldMatrix() * local : local;
+    if (_parent) {
+        _parent->Refresh();
+        _localToWorld = _parent->_localToWorld * local;
+        _worldPosition = MultiplyPoint(_parent->_localToWorld, _localPosition);
+        _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
+        _lossyScale = _parent->_lossyScale * _localScale;
+    } else {
+        _localToWorld = local;
+        _worldPosition = _localPosition;
+        _worldRotation = _localRotation;
+        _lossyScale = _localScale;
+    }
+    _stale = false;
+    _inverseStale = true;
+}
+
+const Matrix4x4& Transform::CachedWorldToLocal() const {
+    Refresh();
+    if (_inverseStale) {
+        _worldToLocal = glm::inverse(_localToWorld);
+        _inverseStale = false;
+    }
+    return _worldToLocal;
+}
+
+void Transform::PrepareConcurrentReads() const {
+    CachedWorldToLocal();
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    return CachedLocalToWorld();
 }
 
 Matrix4x4 Transform::WorldToLocalMatrix() const {
-    return glm::inverse(LocalToWorldMatrix());
+    return CachedWorldToLocal();
 }
 
 Vector3 Transform::Position() const {
-    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+    Refresh();
+    return _worldPosition;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -38,7 +78,8 @@ void Transform::SetPosition(const Vector3& p) {
 }
 
 Quaternion Transform::Rotation() const {
-    return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
+    Refresh();
+    return _worldRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -51,7 +92,8 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Vector3 Transform::LossyScale() const {
-    return _parent ? _parent->LossyScale() * _localScale : _localScale;
+    Refresh();
+    return _lossyScale;
 }
 
 void Transform::Translate(const Vector3& delta, Space space) {
@@ -78,10 +120,10 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    return MultiplyPoint(LocalToWorldMatrix(), p);
+    return MultiplyPoint(CachedLocalToWorld(), p);
 }
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    return MultiplyPoint(WorldToLocalMatrix(), p);
+    return MultiplyPoint(CachedWorldToLocal(), p);
 }
 Vector3 Transform::TransformDirection(const Vector3& d) const {
     return Rotation() * d;
@@ -90,10 +132,10 @@ Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
     return glm::inverse(Rotation()) * d;
 }
 Vector3 Transform::TransformVector(const Vector3& v) const {
-    return MultiplyVector(LocalToWorldMatrix(), v);
+    return MultiplyVector(CachedLocalToWorld(), v);
 }
 Vector3 Transform::InverseTransformVector(const Vector3& v) const {
-    return MultiplyVector(WorldToLocalMatrix(), v);
+    return MultiplyVector(CachedWorldToLocal(), v);
 }
 
 void Transform::DetachFromParent() {

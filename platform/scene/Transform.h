@@ -1,7 +1,9 @@
 #pragma once
 // Transform: position, rotation and scale of a GameObject relative to its parent, with ordered children.
-// World values are composed from the parent chain on request. Frame thread only. Units: world units,
-// degrees for Euler angles. Returned Transform pointers are valid for the current frame only.
+// World values are cached: every change of local values or of the parent marks this transform and its
+// descendants stale, and the next world read recomputes what is stale from the parent chain down.
+// Frame thread only (see PrepareConcurrentReads for jobs). Units: world units, degrees for Euler
+// angles. Returned Transform pointers are valid for the current frame only.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -79,11 +81,27 @@ public:
     // Changes on every change of this transform's or an ancestor's placement or parent (physics sync).
     std::uint64_t HierarchyVersion() const;
 
+    // Brings the cached world values of this transform and its ancestors up to date, so that worker
+    // threads may read them (world position, rotation, scale, both matrices) until the next change.
+    // World reads elsewhere refresh the caches themselves, which only the frame thread may do.
+    void PrepareConcurrentReads() const;
+
 private:
     friend class GameObject;
     friend class Scene;
     explicit Transform(GameObject& owner) : _owner(&owner) {}
-    void Touch() { _version = ++s_versionCounter; }
+    // A change of local values or parent: a new version, world values stale here and below.
+    void Touch() {
+        _version = ++s_versionCounter;
+        Invalidate();
+    }
+    void Invalidate();
+    void Refresh() const;
+    const Matrix4x4& CachedLocalToWorld() const {
+        Refresh();
+        return _localToWorld;
+    }
+    const Matrix4x4& CachedWorldToLocal() const;
     void DetachFromParent();
 
     GameObject* _owner;
@@ -94,6 +112,14 @@ private:
     Vector3 _localScale{1};
     std::uint64_t _version = 0;
     static inline std::uint64_t s_versionCounter = 0;
+    // World values, valid while not stale. A stale transform has only stale descendants.
+    mutable Matrix4x4 _localToWorld{1};
+    mutable Matrix4x4 _worldToLocal{1};
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+    mutable Vector3 _worldPosition{0};
+    mutable Vector3 _lossyScale{1};
+    mutable bool _stale = true;
+    mutable bool _inverseStale = true;
 };
 
 } // namespace engine
