@@ -80,6 +80,9 @@ public:
     // Object by name ("A/B" = path from a root) among active objects, or null.
     GameObject* Find(std::string_view nameOrPath) const;
     GameObject* FindWithTag(std::string_view tag) const;
+    // How many times an object of this scene was given another parent: caches of the hierarchy's
+    // shape (UI layout) compare it to know when to rebuild.
+    std::uint64_t ParentChanges() const { return _parentChanges; }
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
     // ---- construction batches (prefab instantiation, scene loading) ----
@@ -218,6 +221,7 @@ private:
     CoroutineId _nextCoroutineId = 1;
     HookId _nextHookId = 1;
     int _constructionDepth = 0;
+    std::uint64_t _parentChanges = 0;
     bool _tearingDown = false;
     static inline Scene* s_current = nullptr;
 };

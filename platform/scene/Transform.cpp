@@ -162,6 +162,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                               ps.z != 0 ? worldScale.z / ps.z : 0);
     }
     Touch();
+    ++_owner->scene()._parentChanges;
     _owner->scene().OnObjectActivationChanged(*_owner, wasActive);
 }
 

@@ -4,6 +4,7 @@
 // the world by its Transform (gauges over characters) and its RectTransform gives its size in canvas
 // units, one unit being one world unit times the object's scale. Canvases draw in SortingOrder
 // order (higher on top); inside a canvas, later siblings draw over earlier ones. Frame thread only.
+#include <cstdint>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -24,13 +25,22 @@ public:
     Canvas() { ListInScene<Canvas>(); }
 
     CanvasRenderMode RenderMode() const { return _renderMode; }
-    void SetRenderMode(CanvasRenderMode mode) { _renderMode = mode; }
+    void SetRenderMode(CanvasRenderMode mode) {
+        _renderMode = mode;
+        MarkLayoutChanged();
+    }
     int SortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
     Vector2 ReferenceResolution() const { return _referenceResolution; }
-    void SetReferenceResolution(Vector2 r) { _referenceResolution = r; }
+    void SetReferenceResolution(Vector2 r) {
+        _referenceResolution = r;
+        MarkLayoutChanged();
+    }
     // 0 = match the width, 1 = match the height, in between = logarithmic blend.
-    void SetMatchWidthOrHeight(float m) { _match = Clamp01(m); }
+    void SetMatchWidthOrHeight(float m) {
+        _match = Clamp01(m);
+        MarkLayoutChanged();
+    }
     // Pixels per canvas unit of a screen-space canvas (1 for world-space canvases).
     float ScaleFactor() const;
 
@@ -38,21 +48,34 @@ public:
     bool IsRootCanvas() const;
     // Places the canvas root (screen-space: over the whole screen) and lays out its tree.
     void Layout();
-    // Lays out every active canvas of the scene.
+    // Lays out every active root canvas of the scene in which something changed since its last layout.
     static void LayoutAll(const Scene& scene);
+    // Something in this canvas's tree moved its elements: the next LayoutAll lays it out.
+    void MarkLayoutChanged() { _layoutChanged = true; }
+    // How many times this canvas laid its tree out (tests, the debug overlay).
+    std::uint64_t LayoutCount() const { return _layoutCount; }
     // Active, enabled canvases in drawing order (lowest SortingOrder first).
     static std::vector<Canvas*> InDrawOrder(const Scene& scene);
 
     void Awake() override;
+    void OnEnable() override { MarkLayoutChanged(); }
     void Start() override;
     // Designer fields: "_renderMode", "_sortingOrder", "_referenceResolution", "_matchWidthOrHeight".
     void VisitFields(FieldVisitor& v) override;
 
 private:
+    bool LayoutOutdated() const;
+
     CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpace;
     int _sortingOrder = 0;
     Vector2 _referenceResolution{540, 960};
     float _match = 0.5f;
+    // What the last layout was made for.
+    bool _layoutChanged = true;
+    int _laidOutWidth = 0, _laidOutHeight = 0;
+    std::uint64_t _laidOutPlacement = 0;     // the root's HierarchyVersion after it was placed
+    std::uint64_t _laidOutParentChanges = 0; // the scene's ParentChanges()
+    std::uint64_t _layoutCount = 0;
 };
 
 // Fades and gates a sub-tree: its alpha multiplies the alpha of every graphic below it; while not

@@ -13,8 +13,29 @@ namespace engine {
 // ---- RectTransform ----
 
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+    if (min == _anchorMin && max == _anchorMax) return;
     _anchorMin = min;
     _anchorMax = max;
+    MarkLayoutChanged();
+}
+
+void RectTransform::SetPivot(Vector2 pivot) {
+    if (pivot == _pivot) return;
+    _pivot = pivot;
+    MarkLayoutChanged();
+}
+
+void RectTransform::SetSizeDelta(Vector2 size) {
+    if (size == _sizeDelta) return;
+    _sizeDelta = size;
+    MarkLayoutChanged();
+}
+
+void RectTransform::MarkLayoutChanged() const {
+    Canvas* root = nullptr;
+    for (const Transform* t = &transform(); t; t = t->Parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>()) root = c;
+    if (root) root->MarkLayoutChanged();
 }
 
 Rect RectTransform::ParentRect() const {
@@ -95,6 +116,7 @@ void RectTransform::VisitFields(FieldVisitor& v) {
     v.Field("_sizeDelta", _sizeDelta);
     v.Field("_anchoredPosition", _anchoredPosition);
     _written = false;
+    MarkLayoutChanged();
 }
 
 // ---- Canvas ----
@@ -105,6 +127,15 @@ float Canvas::ScaleFactor() const {
     const float w = std::log2(static_cast<float>(Screen::Width()) / _referenceResolution.x);
     const float h = std::log2(static_cast<float>(Screen::Height()) / _referenceResolution.y);
     return std::exp2(LerpUnclamped(w, h, _match));
+}
+
+bool Canvas::LayoutOutdated() const {
+    if (_layoutChanged || _laidOutWidth != Screen::Width() || _laidOutHeight != Screen::Height()) return true;
+    // An element may have joined or left the tree, or the tree moved under another canvas.
+    if (scene().ParentChanges() != _laidOutParentChanges) return true;
+    // A screen-space root is placed in pixels whatever its parent: moved or re-parented, it is placed again.
+    return _renderMode == CanvasRenderMode::ScreenSpace &&
+           transform().HierarchyVersion() != _laidOutPlacement;
 }
 
 void Canvas::Layout() {
@@ -127,15 +158,23 @@ void Canvas::Layout() {
         if (auto* rect = go.GetComponent<RectTransform>()) rect->ApplyLayout();
         return true;
     });
+    _layoutChanged = false;
+    _laidOutWidth = Screen::Width();
+    _laidOutHeight = Screen::Height();
+    _laidOutPlacement = transform().HierarchyVersion();
+    _laidOutParentChanges = scene().ParentChanges();
+    ++_layoutCount;
 }
 
 bool Canvas::IsRootCanvas() const {
-    return gameObject().GetComponentsInParent<Canvas>().size() == 1;
+    for (const Transform* t = transform().Parent(); t; t = t->Parent())
+        if (t->gameObject().GetComponent<Canvas>()) return false;
+    return true;
 }
 
 void Canvas::LayoutAll(const Scene& scene) {
     for (Canvas* c : InDrawOrder(scene))
-        c->Layout();
+        if (c->LayoutOutdated()) c->Layout();
 }
 
 std::vector<Canvas*> Canvas::InDrawOrder(const Scene& scene) {
@@ -163,6 +202,7 @@ void Canvas::VisitFields(FieldVisitor& v) {
     v.Field("_referenceResolution", _referenceResolution);
     v.Field("_matchWidthOrHeight", _match);
     _match = Clamp01(_match);
+    MarkLayoutChanged();
 }
 
 // ---- CanvasGroup ----

@@ -6,7 +6,9 @@
 // of the pivot from the anchor reference point). The layout writes the Transform's local position;
 // rotation and scale stay the Transform's own (tweens scale and turn UI elements through it). A
 // local position set from outside (e.g. Transform::SetPosition) is adopted as the new anchored
-// position at the next layout.
+// position at the next layout. The canvas lays its tree out again only after something that moves
+// elements changed: anchors, pivot or size of an element, an element activated, an object of the
+// scene moved to another parent, the canvas's settings or placement, the screen size.
 //
 // Units: canvas units. On a screen-space canvas the canvas root is scaled so that one canvas unit is
 // `Canvas::ScaleFactor()` pixels and world positions of UI elements are screen pixels (origin
@@ -32,9 +34,9 @@ public:
     Vector2 AnchorMax() const { return _anchorMax; }
     void SetAnchors(Vector2 min, Vector2 max);
     Vector2 Pivot() const { return _pivot; }
-    void SetPivot(Vector2 pivot) { _pivot = pivot; }
+    void SetPivot(Vector2 pivot);
     Vector2 SizeDelta() const { return _sizeDelta; }
-    void SetSizeDelta(Vector2 size) { _sizeDelta = size; }
+    void SetSizeDelta(Vector2 size);
     Vector2 AnchoredPosition() const;
     void SetAnchoredPosition(Vector2 position);
 
@@ -50,10 +52,13 @@ public:
     void ApplyLayout();
 
     void Awake() override;
+    void OnEnable() override { MarkLayoutChanged(); }
     // Designer fields: "_anchorMin", "_anchorMax", "_pivot", "_sizeDelta", "_anchoredPosition".
     void VisitFields(FieldVisitor& v) override;
 
 private:
+    // Asks the root canvas above for a new layout.
+    void MarkLayoutChanged() const;
     Rect ParentRect() const;
     Vector2 AnchorReference(const Rect& parent) const;
     void AdoptMovedTransform(const Rect& parent);
