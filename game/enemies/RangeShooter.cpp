@@ -4,6 +4,7 @@
 #include "game/enemies/EnemyKilledDetector.h"
 #include "game/enemies/EnemyShootHandler.h"
 #include "game/enemies/EnemyStunHandler.h"
+#include "game/enemies/EnemyVisionController.h"
 #include "game/flow/GameConfigProvider.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainPlayerProvider.h"
@@ -20,6 +21,14 @@ void RangeShooter::Awake() {
         stun->StunFinishedEvent.Subscribe(this, &RangeShooter::OnStunFinished);
     if (EnemyKilledDetector* detector = _killedDetector.Get())
         detector->KilledEvent.Subscribe(this, &RangeShooter::OnKilled);
+    if (!_visionController)
+        engine::Log::Error("RangeShooter on '" + gameObject().Name() +
+                           "': no _visionController set, so the enemy never sees the player and holds fire");
+}
+
+void RangeShooter::Start() {
+    if (const Catchable* catchable = _catchable.Get())
+        if (const engine::Rigidbody* body = catchable->Body()) _restRotation = body->Rotation();
 }
 
 void RangeShooter::OnCaught() {
@@ -54,16 +63,25 @@ bool RangeShooter::IsFree() const {
            !(detector && detector->IsKilled());
 }
 
+void RangeShooter::TurnTo(const engine::Quaternion& rotation) {
+    engine::Rigidbody* body = _catchable ? _catchable->Body() : nullptr;
+    if (body) body->SetRotation(engine::Slerp(body->Rotation(), rotation, _turnFactor));
+}
+
 void RangeShooter::FacePlayer() {
     const MainPlayerProvider* provider = MainPlayerProvider::Instance();
     const Player* player = provider ? provider->GetPlayer() : nullptr;
-    engine::Rigidbody* body = _catchable ? _catchable->Body() : nullptr;
+    const engine::Rigidbody* body = _catchable ? _catchable->Body() : nullptr;
     if (!player || !body) return;
     engine::Vector3 toPlayer = player->transform().Position() - body->Position();
     toPlayer.y = 0;
     if (engine::SqrMagnitude(toPlayer) < 1e-6f) return;
-    const engine::Quaternion look = engine::LookRotation(engine::Normalized(toPlayer), engine::axis::Up);
-    body->SetRotation(engine::Slerp(body->Rotation(), look, _turnFactor));
+    TurnTo(engine::LookRotation(engine::Normalized(toPlayer), engine::axis::Up));
+}
+
+void RangeShooter::HoldFire() {
+    if (EnemyShootHandler* shooter = _shootHandler.Get(); shooter && shooter->IsShooting())
+        shooter->StopShoot(false);
 }
 
 void RangeShooter::Update() {
@@ -72,7 +90,14 @@ void RangeShooter::Update() {
     const MainPlayerProvider* provider = MainPlayerProvider::Instance();
     const Player* player = provider ? provider->GetPlayer() : nullptr;
     if (!IsGameStarted() || !player || player->IsDead()) {
-        if (shooter->IsShooting()) shooter->StopShoot(false);
+        HoldFire();
+        return;
+    }
+    const EnemyVisionController* vision = _visionController.Get();
+    if (!vision || !vision->IsPlayerSeen()) {
+        // Unseen, the player may walk up and grab: the enemy looks down the range again.
+        HoldFire();
+        TurnTo(_restRotation);
         return;
     }
     FacePlayer();
@@ -86,5 +111,6 @@ void RangeShooter::VisitFields(engine::FieldVisitor& v) {
     v.Field("_shootHandler", _shootHandler);
     v.Field("_stunHandler", _stunHandler);
     v.Field("_killedDetector", _killedDetector);
+    v.Field("_visionController", _visionController);
     v.Field("_turnFactor", _turnFactor);
 }
