@@ -1,5 +1,6 @@
 #include "game/player/HealthVisualController.h"
 
+#include "game/flow/LevelManager.h"
 #include "game/player/HealthController.h"
 #include "game/presentation/AbstractProgressBar.h"
 #include "game/presentation/ScreenWrongActionFeedback.h"
@@ -9,6 +10,16 @@ void HealthVisualController::Awake() {
     _screenWrongActionFeedback = engine::Handle(ScreenWrongActionFeedback::Instance());
     if (HealthController* health = _healthController.Get())
         health->DamageEvent.Subscribe(this, &HealthVisualController::OnDamage);
+}
+
+void HealthVisualController::Start() {
+    if (LevelManager* levels = LevelManager::Instance())
+        levels->LevelUpEvent.Subscribe(this, &HealthVisualController::OnLevelUp);
+}
+
+void HealthVisualController::OnLevelUp(int /*nextLevel*/) {
+    TazuLabs::AbstractProgressBar* bar = _healthBar.Get();
+    if (bar && bar->gameObject().ActiveSelf()) bar->Hide(false);
 }
 
 void HealthVisualController::OnDamage() {

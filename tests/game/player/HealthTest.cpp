@@ -81,4 +81,18 @@ TEST_F(Health, ALevelLoadRestoresFullHealthAndHidesTheBar) {
     EXPECT_FALSE(s.IsActive("Player/Health Bar")); // animated away
 }
 
+TEST_F(Health, AWinHidesTheBar) {
+    GameSession s(data.Path());
+    s.StartByTouch();
+    s.Health().TakeDamage(40);
+    s.Step(30);
+    ASSERT_TRUE(s.IsActive("Player/Health Bar"));
+    s.MovePlayerToZ(s.Detector().InitialPosition().z + 1000); // far past the finish line
+    s.Step();
+    ASSERT_FALSE(s.Game().IsGameStarted()) << "the level was won";
+    s.Step(30);
+    EXPECT_FALSE(s.IsActive("Player/Health Bar")) << "animated away for the win camera";
+    EXPECT_FLOAT_EQ(s.Health().Health(), 60) << "only the display goes";
+}
+
 } // namespace
