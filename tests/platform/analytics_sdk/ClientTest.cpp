@@ -20,6 +20,11 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// How long a wait may take before the client counts as stuck. Only a cap: every wait ends as soon as
+// its condition holds, and a loaded two-core machine under sanitizers needs many seconds for what
+// takes milliseconds on a desk.
+constexpr auto Patience = std::chrono::seconds(60);
+
 ClientOptions Options(const std::filesystem::path& queue, std::unique_ptr<Transport> transport,
                       bool start = true) {
     ClientOptions o;
@@ -85,7 +90,7 @@ TEST(AnalyticsClient, AcceptedEventsSurviveTheClientAndGoOutInOrder) {
     }
     AnalyticsClient client(Options(queue, MakeFileExporter(file)));
     EXPECT_EQ(client.QueueLength(), 30);
-    ASSERT_TRUE(client.WaitUntilDelivered(milliseconds(5000)));
+    ASSERT_TRUE(client.WaitUntilDelivered(Patience));
     const auto lines = FileLines(file);
     ExpectAllDelivered(accepted, lines);
     ASSERT_EQ(lines.size(), 30u);
@@ -105,7 +110,7 @@ TEST(AnalyticsClient, ALineCutShortByACrashIsEndedAndTheEventComesAgainWhole) {
 {"id":"cut","se)");
     AnalyticsClient client(Options(folder.path() / "q.sqlite", MakeFileExporter(file)));
     const std::string id = client.Accept("progression", R"({"status":"start","progression":"Level_0"})");
-    ASSERT_TRUE(client.WaitUntilDelivered(milliseconds(5000)));
+    ASSERT_TRUE(client.WaitUntilDelivered(Patience));
     const auto lines = FileLines(file);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], R"({"id":"cut","se)");
@@ -128,7 +133,7 @@ TEST(AnalyticsClient, EveryCollectorFailureLosesNothing) {
     };
     LogCapture log;
     accept(5);
-    ASSERT_TRUE(client.WaitUntilDelivered(milliseconds(5000)));
+    ASSERT_TRUE(client.WaitUntilDelivered(Patience));
     for (Mode mode : {Mode::Refuse, Mode::Fail500, Mode::Hang, Mode::Drop}) {
         collector.SetMode(mode);
         accept(9);
@@ -136,7 +141,7 @@ TEST(AnalyticsClient, EveryCollectorFailureLosesNothing) {
         // hanging collector answers no second connection while it hangs on the first).
         const auto requests = collector.Requests();
         const std::int64_t tries = mode == Mode::Refuse ? 0 : mode == Mode::Hang ? 1 : 2;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
         while (std::chrono::steady_clock::now() < deadline &&
                (client.LastProblem().empty() || collector.Requests() < requests + tries))
             std::this_thread::sleep_for(milliseconds(5));
@@ -144,7 +149,7 @@ TEST(AnalyticsClient, EveryCollectorFailureLosesNothing) {
         EXPECT_FALSE(client.LastProblem().empty());
         EXPECT_GE(collector.Requests(), requests + tries) << "the batch was tried again";
         collector.SetMode(Mode::Accept);
-        ASSERT_TRUE(client.WaitUntilDelivered(milliseconds(8000))) << client.LastProblem();
+        ASSERT_TRUE(client.WaitUntilDelivered(Patience)) << client.LastProblem();
     }
     ExpectAllDelivered(accepted, collector.Lines());
     EXPECT_TRUE(log.HasFragment(LogLevel::Warning, "cannot be delivered to " + collector.Url()));
