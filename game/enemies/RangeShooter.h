@@ -3,7 +3,9 @@
 // it sees the player (its vision cone), it turns toward the player and keeps its gun firing; out of
 // its sight it holds fire and turns back to the way it faced at the start, so a player who keeps out
 // of the cones can walk up to it from the side. A grab stops the fire, the end of the stun frees the
-// enemy for the next grab, and a killed enemy falls over where it is. Frame thread only.
+// enemy for the next grab, and a killed enemy falls over where it is. The range's enemies leave their
+// EnemyController without a shoot handler: the fire is this driver's alone, and a posted enemy takes
+// no recoil from it, so it stays on its post and only turns. Frame thread only.
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 
