@@ -27,30 +27,6 @@ std::shared_ptr<engine::Mesh> CreateMesh() {
     return mesh;
 }
 
-// Whether the engine mesh can copy from views into its own storage (no allocation once it has room).
-// Until it can, each frame's arrays are handed over as copies (the record keeps its own).
-template <class M>
-concept CopiesFromViews = requires(M& m, std::span<const engine::Vector3> v,
-                                   std::span<const engine::Vector2> uv, std::span<const int> t) {
-    m.SetVertices(v);
-    m.SetUVs(uv);
-    m.SetTriangles(t);
-};
-
-// Clears the mesh and sets vertices, texture coordinates and triangles from the cone's record.
-template <class M> void GiveToMesh(M& mesh, const EyesightMeshInfo& info) {
-    mesh.Clear();
-    if constexpr (CopiesFromViews<M>) {
-        mesh.SetVertices(std::span<const engine::Vector3>(info.vertices));
-        mesh.SetUVs(std::span<const engine::Vector2>(info.uv));
-        mesh.SetTriangles(std::span<const int>(info.triangles));
-    } else {
-        mesh.SetVertices(info.vertices);
-        mesh.SetUVs(info.uv);
-        mesh.SetTriangles(info.triangles);
-    }
-}
-
 template <class T>
 void CopyRange(const std::vector<T>& from, std::size_t start, std::size_t count, std::vector<T>& to) {
     to.assign(from.begin() + static_cast<std::ptrdiff_t>(start),
@@ -88,6 +64,7 @@ void EyeSightMeshGenerator::AddMeshTransform(TransformHandle meshTransform, floa
     _eyeSightArcInfos.push_back(EyeSightArcInfo{HashCodeOf(meshTransform), transform->Position(),
                                                 transform->Rotation(), meshTransform, radius, angle});
     _eyesightMeshInfos.push_back(EyesightMeshInfo{meshTransform, CreateMesh(), {}, {}, {}});
+    _handOvers.emplace_back();
 }
 
 void EyeSightMeshGenerator::UpdateTransformInfo(TransformHandle meshTransform) {
@@ -133,6 +110,7 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
             for (std::size_t b = first * ConesPerJobBatch; b < std::min(n, last * ConesPerJobBatch); ++b)
                 BuildCone(b);
         });
+        _sharedLayoutBuilt = true;
         UpdateMesh();
     }
     ProcessRemoveRequests();
@@ -165,7 +143,13 @@ bool EyeSightMeshGenerator::PrepareMeshJob(std::span<const int> rayCounts) {
         return false;
     }
     UpdateMeshInfoJob& job = _job;
-    job.countInBatch.assign(rayCounts.begin(), rayCounts.end());
+    // The shared triangles and texture coordinates are a function of the ray counts alone: kept from
+    // the last build while the counts stay the same, rewritten (by the job) when they change.
+    const bool sameCounts = std::ranges::equal(rayCounts, job.countInBatch);
+    if (!sameCounts) {
+        _sharedLayoutBuilt = false;
+        job.countInBatch.assign(rayCounts.begin(), rayCounts.end());
+    }
     job.batchStartingIndices.resize(n);
     job.radius.resize(n);
     job.worldToLocalMatrices.resize(n);
@@ -178,12 +162,14 @@ bool EyeSightMeshGenerator::PrepareMeshJob(std::span<const int> rayCounts) {
     job.hasHits.resize(total);
     job.points.resize(total);
     job.directions.resize(total);
-    // Sized only: every cone writes (and zeroes) its own ranges in the job.
+    // Vertices sized only: every cone writes (and zeroes) its own range in the job.
     const auto vertexCount = total + 2 * n; // GetVertexCount(rays) = rays + 2 per cone
     job.allVertices.resize(vertexCount);
-    job.allUvs.resize(vertexCount);
-    job.allTriangles.resize(
-        static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)));
+    if (!_sharedLayoutBuilt) {
+        job.allUvs.assign(vertexCount, engine::Vector2(0)); // texture coordinates stay zero
+        job.allTriangles.resize(
+            static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays)));
+    }
     return true;
 }
 
@@ -208,21 +194,44 @@ void EyeSightMeshGenerator::BuildCone(std::size_t i) {
     const auto ts = 3 * s,
                indexCount =
                    static_cast<std::size_t>(VertexAndTriangleCalculator::GetTriangleIndexCount(rays));
-    // Texture coordinates stay zero; Execute writes every vertex and index of a cone with rays.
-    std::fill_n(job.allUvs.begin() + static_cast<std::ptrdiff_t>(vs), vertexCount, engine::Vector2(0));
     if (rays <= 0)
         std::fill_n(job.allVertices.begin() + static_cast<std::ptrdiff_t>(vs), vertexCount,
                     engine::Vector3(0));
-    job.Execute(static_cast<int>(i));
+    job.BuildVertices(static_cast<int>(i));
+    if (!_sharedLayoutBuilt) job.BuildTriangles(static_cast<int>(i));
     EyesightMeshInfo& mesh = _eyesightMeshInfos[i];
+    ConeHandOver& next = _handOvers[i];
     CopyRange(job.allVertices, vs, vertexCount, mesh.vertices);
-    CopyRange(job.allUvs, vs, vertexCount, mesh.uv);
-    CopyRange(job.allTriangles, ts, indexCount, mesh.triangles);
+    // A second copy for the engine mesh, swapped in on the frame thread: there the hand-over costs a
+    // few pointer exchanges instead of a copy of every vertex.
+    CopyRange(job.allVertices, vs, vertexCount, next.vertices);
+    // Triangles and texture coordinates follow from the ray count: copied only when it changed.
+    next.shapeChanged = mesh.triangles.size() != indexCount || mesh.uv.size() != vertexCount;
+    if (next.shapeChanged) {
+        CopyRange(job.allUvs, vs, vertexCount, mesh.uv);
+        CopyRange(job.allTriangles, ts, indexCount, mesh.triangles);
+    }
 }
 
 void EyeSightMeshGenerator::UpdateMesh() {
-    for (EyesightMeshInfo& info : _eyesightMeshInfos)
-        if (info.mesh) GiveToMesh(*info.mesh, info);
+    for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
+        const EyesightMeshInfo& info = _eyesightMeshInfos[i];
+        if (!info.mesh) continue;
+        engine::Mesh& mesh = *info.mesh;
+        ConeHandOver& next = _handOvers[i];
+        // Unless its shape changed or someone else changed the mesh since the last hand-over, the
+        // mesh holds this cone's triangles and texture coordinates already (and nothing else): only
+        // the vertices are new.
+        if (next.shapeChanged || mesh.Version() != next.handedVersion) {
+            mesh.Clear();
+            mesh.SwapVertices(next.vertices);
+            mesh.SetUVs(std::span<const engine::Vector2>(info.uv));
+            mesh.SetTriangles(std::span<const int>(info.triangles));
+        } else {
+            mesh.SwapVertices(next.vertices);
+        }
+        next.handedVersion = mesh.Version();
+    }
 }
 
 void EyeSightMeshGenerator::ProcessRemoveRequests() {
@@ -240,6 +249,7 @@ void EyeSightMeshGenerator::RemoveMeshTransform(TransformHandle meshTransform) {
     SwapWithLastAndRemove(_meshTransforms, index);
     SwapWithLastAndRemove(_eyeSightArcInfos, index);
     SwapWithLastAndRemove(_eyesightMeshInfos, index);
+    SwapWithLastAndRemove(_handOvers, index);
 }
 
 int EyeSightMeshGenerator::IndexOf(const TransformHandle& meshTransform) const {

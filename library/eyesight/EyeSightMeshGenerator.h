@@ -5,6 +5,7 @@
 // jobs read never change under them. The three registered lists are index-parallel: entry i of each
 // belongs to the same cone. Frame thread only; UpdateMeshes runs its mesh job on the job threads
 // and waits for it.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -81,6 +82,12 @@ private:
     void BuildCone(std::size_t i);
     // Every cone's record arrays into its engine mesh (frame thread).
     void UpdateMesh();
+    // What the mesh job leaves for the hand-over of one cone, index-parallel to the registered lists.
+    struct ConeHandOver {
+        std::vector<engine::Vector3> vertices; // the record's vertices again, swapped into the mesh
+        std::uint64_t handedVersion = 0;       // the mesh's version right after the last hand-over
+        bool shapeChanged = true;              // the record's triangles and uv were rewritten
+    };
     void SetIndex(const engine::Handle<engine::Transform>& meshTransform, int index);
 
     std::vector<engine::Handle<engine::Transform>> _meshTransforms;
@@ -89,6 +96,8 @@ private:
     std::vector<engine::Handle<engine::Transform>> _removeRequestedTransforms;
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
+    std::vector<ConeHandOver> _handOvers;
+    bool _sharedLayoutBuilt = false; // _job's triangles and uv hold the layout of its countInBatch
     std::vector<int> _rayCounts;
     std::vector<int> _indexBySlot; // cone index by transform id slot (checked against the id), or -1
 };

@@ -7,22 +7,36 @@
 namespace TazuLabs::EyeSight {
 
 void UpdateMeshInfoJob::Execute(int index) {
+    BuildVertices(index);
+    BuildTriangles(index);
+}
+
+void UpdateMeshInfoJob::BuildVertices(int index) {
     const auto b = static_cast<std::size_t>(index);
     const int c = countInBatch[b];
     const int s = batchStartingIndices[b];
     if (c <= 0) return; // nothing to follow; the zero-filled apex pair stays
     const engine::Matrix4x4& m = worldToLocalMatrices[b];
     const float r = radius[b];
-    // Written straight into this cone's own ranges: they play the part of the per-cone scratch
-    // arrays, so nothing is allocated per cone.
+    // Written straight into this cone's own range: it plays the part of the per-cone scratch array,
+    // so nothing is allocated per cone.
     engine::Vector3* vertices = allVertices.data() + s + 2 * index;
-    int* triangles = allTriangles.data() + 3 * s;
     vertices[0] = engine::Vector3(0);
-    for (int d = 0; d <= c; ++d) {
-        const auto k = static_cast<std::size_t>(s + d % c);
-        vertices[d + 1] =
-            hasHits[k] ? detail::ApplyToPoint(m, points[k]) : detail::ApplyToDirection(m, directions[k]) * r;
+    for (int d = 0; d < c; ++d) {
+        const auto k = static_cast<std::size_t>(s + d);
+        // Both ends computed, the right one picked by index: hits and misses alternate unpredictably
+        // along a fan, and a mispredicted branch per ray costs more than the spare product.
+        const engine::Vector3 ends[2] = {detail::ApplyToDirection(m, directions[k]) * r,
+                                         detail::ApplyToPoint(m, points[k])};
+        vertices[d + 1] = ends[hasHits[k] != 0 ? 1 : 0];
     }
+    vertices[c + 1] = vertices[1]; // ray 0's end again closes the fan
+}
+
+void UpdateMeshInfoJob::BuildTriangles(int index) {
+    const auto b = static_cast<std::size_t>(index);
+    const int c = countInBatch[b];
+    int* triangles = allTriangles.data() + 3 * batchStartingIndices[b];
     for (int d = 1; d <= c; ++d) {
         int* t = triangles + 3 * (d - 1);
         t[0] = 0;

@@ -33,6 +33,10 @@ struct UpdateMeshInfoJob {
     void Execute(int index);
     // Same as Execute (the per-cone step under its own name).
     void UpdateMeshInfo(int index) { Execute(index); }
+    // Execute in its two halves. The triangles of a cone depend on its ray count and start only, so
+    // a caller whose layout has not changed since the last full Execute may build the vertices alone.
+    void BuildVertices(int index);
+    void BuildTriangles(int index);
     // Releases the three output arrays (their memory too).
     void Dispose();
 };

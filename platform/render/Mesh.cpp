@@ -191,6 +191,11 @@ void Mesh::SetUVs(std::span<const Vector2> uvs) {
     Touch();
 }
 
+void Mesh::SwapVertices(std::vector<Vector3>& vertices) {
+    _vertices.swap(vertices);
+    Touch();
+}
+
 const Aabb& Mesh::Bounds() const {
     if (_boundsDirty) {
         if (_vertices.empty()) {

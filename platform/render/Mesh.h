@@ -55,6 +55,9 @@ public:
     void SetVertices(std::span<const Vector3> vertices);
     void SetTriangles(std::span<const int> triangles);
     void SetUVs(std::span<const Vector2> uvs);
+    // Exchanges the mesh's vertices with `vertices` (no copy): for vertices prepared elsewhere every
+    // frame; the caller gets the previous array back to refill, so steady frames allocate nothing.
+    void SwapVertices(std::vector<Vector3>& vertices);
 
     const std::vector<Vector3>& Vertices() const { return _vertices; }
     const std::vector<int>& Triangles() const { return _triangles; }

@@ -247,6 +247,44 @@ TEST_F(GeneratorTest, ConeWhoseTransformWasDestroyedIsDroppedBeforeTheNextBuild)
     EXPECT_EQ(generator.EyesightMeshInfos()[0].vertices.size(), 4u);
 }
 
+// Triangles and texture coordinates are kept from frame to frame while the ray counts stay: every
+// change of a count (or of a later cone's start), and any outside change of a cone's mesh, must still
+// leave the shared buffers, the records and the meshes exactly as a fresh build would.
+TEST_F(GeneratorTest, RayCountChangesRebuildTrianglesEverywhere) {
+    engine::Transform &a = Cone("A"), &b = Cone("B", {0, 0, 10});
+    generator.AddMeshTransform(engine::Handle(a), 2, 45);
+    generator.AddMeshTransform(engine::Handle(b), 2, 45);
+    auto fan = [](int c) {
+        std::vector<int> t;
+        for (int d = 1; d <= c; ++d)
+            t.insert(t.end(), {0, d, d + 1});
+        return t;
+    };
+    const std::vector<std::vector<int>> frames = {{3, 2}, {3, 2}, {1, 2}, {4, 2}, {4, 5}, {4, 5}, {0, 5}};
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (f == 5) generator.EyesightMeshInfos()[1].mesh->SetTriangles(std::vector<int>{0, 2, 1});
+        Build(frames[f]);
+        std::vector<int> shared;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const int c = frames[f][i];
+            const EyesightMeshInfo& info = generator.EyesightMeshInfos()[i];
+            const std::string at = "frame " + std::to_string(f) + ", cone " + std::to_string(i);
+            EXPECT_EQ(info.triangles, fan(c)) << at;
+            EXPECT_EQ(info.uv, std::vector<engine::Vector2>(c + 2, engine::Vector2(0))) << at;
+            EXPECT_EQ(info.vertices.size(), static_cast<std::size_t>(c + 2)) << at;
+            EXPECT_EQ(info.mesh->Triangles(), info.triangles) << at;
+            EXPECT_EQ(info.mesh->UVs(), info.uv) << at;
+            EXPECT_EQ(info.mesh->Vertices(), info.vertices) << at;
+            const std::vector<int> own = fan(c);
+            shared.insert(shared.end(), own.begin(), own.end());
+        }
+        const UpdateMeshInfoJob& job = generator.LastMeshJob();
+        EXPECT_EQ(job.allTriangles, shared) << "frame " << f;
+        EXPECT_EQ(job.allUvs, std::vector<engine::Vector2>(job.allVertices.size(), engine::Vector2(0)))
+            << "frame " << f;
+    }
+}
+
 TEST_F(GeneratorTest, SteadyFramesReuseTheSharedBuffersAndRecordArrays) {
     engine::Transform& a = Cone("A");
     generator.AddMeshTransform(engine::Handle(a), 2, 45);
