@@ -68,10 +68,10 @@ void EyeSightArcToRayCastInfo::GenerateAt(std::size_t i, const EyeSightArcInfo& 
 void EyeSightArcToRayCastInfo::Orient(const std::vector<engine::Vector3>& fan,
                                       const engine::Transform& transform, EyesightRayCastInfo& out) {
     // Read now, so this frame's rotation and scale shape the fan.
-    const engine::Matrix4x4 m = transform.LocalToWorldMatrix();
+    const detail::ColumnProducts m(transform.LocalToWorldMatrix());
     out.directions.resize(fan.size());
     for (std::size_t i = 0; i < fan.size(); ++i)
-        out.directions[i] = detail::ApplyToDirection(m, fan[i]);
+        m.Direction(fan[i], out.directions[i]);
 }
 
 std::size_t EyeSightArcToRayCastInfo::FanIndex(float angle) const {

@@ -1,21 +1,39 @@
 #pragma once
-// Inline forms of engine::MultiplyPoint / engine::MultiplyVector for the per-ray loops (9,000+ rays a
-// frame): the same products summed in the same order, so the results are identical. Pure; any thread.
+// engine::MultiplyPoint / engine::MultiplyVector for the per-ray loops (9,000+ rays a frame), four
+// lanes at a time (the fourth unused): each lane sums the same products in the same order as the
+// engine's matrix product, so the results are identical. Pure; any thread.
+#include <cstring>
+
 #include "platform/core/Math.h"
 
 namespace TazuLabs::EyeSight::detail {
 
-// Lane by lane, the fourth lane (unused) left out.
-inline engine::Vector3 ApplyToPoint(const engine::Matrix4x4& m, const engine::Vector3& p) {
-    return engine::Vector3((m[0].x * p.x + m[1].x * p.y) + (m[2].x * p.z + m[3].x),
-                           (m[0].y * p.x + m[1].y * p.y) + (m[2].y * p.z + m[3].y),
-                           (m[0].z * p.x + m[1].z * p.y) + (m[2].z * p.z + m[3].z));
-}
+class ColumnProducts {
+public:
+    explicit ColumnProducts(const engine::Matrix4x4& m)
+        : _c0(Lanes(m[0])), _c1(Lanes(m[1])), _c2(Lanes(m[2])), _c3(Lanes(m[3])), _c3Direction(_c3 * 0.0f) {}
+    // m applied to p as a point.
+    void Point(const engine::Vector3& p, engine::Vector3& out) const {
+        Store((_c0 * p.x + _c1 * p.y) + (_c2 * p.z + _c3), out);
+    }
+    // m applied to v as a direction.
+    void Direction(const engine::Vector3& v, engine::Vector3& out) const {
+        Store((_c0 * v.x + _c1 * v.y) + (_c2 * v.z + _c3Direction), out);
+    }
+    // The same, times `scale`.
+    void ScaledDirection(const engine::Vector3& v, float scale, engine::Vector3& out) const {
+        Store(((_c0 * v.x + _c1 * v.y) + (_c2 * v.z + _c3Direction)) * scale, out);
+    }
 
-inline engine::Vector3 ApplyToDirection(const engine::Matrix4x4& m, const engine::Vector3& v) {
-    return engine::Vector3((m[0].x * v.x + m[1].x * v.y) + (m[2].x * v.z + m[3].x * 0.0f),
-                           (m[0].y * v.x + m[1].y * v.y) + (m[2].y * v.z + m[3].y * 0.0f),
-                           (m[0].z * v.x + m[1].z * v.y) + (m[2].z * v.z + m[3].z * 0.0f));
-}
+private:
+    using Vec4 = float __attribute__((vector_size(16)));
+    static Vec4 Lanes(const engine::Vector4& column) {
+        Vec4 lanes;
+        std::memcpy(&lanes, &column, sizeof lanes);
+        return lanes;
+    }
+    static void Store(const Vec4& lanes, engine::Vector3& out) { std::memcpy(&out, &lanes, sizeof out); }
+    Vec4 _c0, _c1, _c2, _c3, _c3Direction;
+};
 
 } // namespace TazuLabs::EyeSight::detail

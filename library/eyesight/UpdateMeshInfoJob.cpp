@@ -16,7 +16,7 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
     const int c = countInBatch[b];
     const int s = batchStartingIndices[b];
     if (c <= 0) return; // nothing to follow; the zero-filled apex pair stays
-    const engine::Matrix4x4& m = worldToLocalMatrices[b];
+    const detail::ColumnProducts m(worldToLocalMatrices[b]);
     const float r = radius[b];
     // Written straight into this cone's own range: it plays the part of the per-cone scratch array,
     // so nothing is allocated per cone.
@@ -24,11 +24,10 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
     vertices[0] = engine::Vector3(0);
     for (int d = 0; d < c; ++d) {
         const auto k = static_cast<std::size_t>(s + d);
-        // Both ends computed, the right one picked by index: hits and misses alternate unpredictably
-        // along a fan, and a mispredicted branch per ray costs more than the spare product.
-        const engine::Vector3 ends[2] = {detail::ApplyToDirection(m, directions[k]) * r,
-                                         detail::ApplyToPoint(m, points[k])};
-        vertices[d + 1] = ends[hasHits[k] != 0 ? 1 : 0];
+        if (hasHits[k])
+            m.Point(points[k], vertices[d + 1]);
+        else
+            m.ScaledDirection(directions[k], r, vertices[d + 1]);
     }
     vertices[c + 1] = vertices[1]; // ray 0's end again closes the fan
 }
