@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/eyesight/MatrixOps.h"
+#include "library/eyesight/StoreIfChanged.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 
@@ -47,9 +48,11 @@ void EyeSightArcToRayCastInfo::PrepareGenerate(std::span<const EyeSightArcInfo> 
         const bool live = valid && transform != nullptr;
         // The cone jobs read this transform's world matrices from worker threads.
         if (transform) transform->PrepareConcurrentReads();
-        _fanOfArc[i] = live ? static_cast<std::ptrdiff_t>(FanIndex(arcInfos[i].angle)) : -1;
-        counts[i] =
-            live ? static_cast<int>(_fans[static_cast<std::size_t>(_fanOfArc[i])].directions.size()) : 0;
+        const std::ptrdiff_t fan = live ? static_cast<std::ptrdiff_t>(FanIndex(arcInfos[i].angle)) : -1;
+        detail::StoreIfChanged(_fanOfArc[i], fan);
+        detail::StoreIfChanged(
+            counts[i],
+            fan >= 0 ? static_cast<int>(_fans[static_cast<std::size_t>(fan)].directions.size()) : 0);
     }
 }
 
@@ -80,6 +83,9 @@ std::size_t EyeSightArcToRayCastInfo::FanIndex(float angle) const {
         if (_fans[i].key == key) return i;
     if (_fanCount == _fans.size()) _fans.emplace_back();
     Fan& fan = _fans[_fanCount];
+    // The same angles come in the same order frame after frame: the fan in this place is most often
+    // the one asked for already.
+    if (!fan.directions.empty() && fan.key == key) return _fanCount++;
     fan.key = key;
     int n = _rayCount;
     float step = angle / static_cast<float>(_rayCount);

@@ -74,8 +74,9 @@ private:
     float _fixedStep = 5;
     std::vector<EyesightRayCastInfo> _rayCastInfos;
     mutable bool _reportedBadSettings = false;
-    // Cones mostly share one opening angle: each distinct angle's unit fan is worked out once a frame
-    // (PrepareGenerate starts the list over, so changing angles cannot fill it).
+    // Cones mostly share one opening angle: each distinct angle's unit fan is looked up once a frame
+    // (PrepareGenerate starts the list over, so changing angles cannot fill it) and worked out again
+    // only when its place in the list held another angle or other settings.
     mutable std::vector<Fan> _fans;
     mutable std::size_t _fanCount = 0;
     std::vector<std::ptrdiff_t> _fanOfArc; // per arc of the last PrepareGenerate; -1: no fan

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "library/eyesight/StoreIfChanged.h"
 #include "library/eyesight/VertexAndTriangleCalculator.h"
 #include "library/utilities/ListUtility.h"
 #include "platform/core/Log.h"
@@ -106,7 +107,7 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         // Engine meshes are touched afterwards, on this thread.
         const std::size_t n = _meshTransforms.size();
         const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
-        engine::ParallelForBatches(0, batches, 1, [&](std::size_t first, std::size_t last) {
+        engine::ParallelForBatches(0, batches, 1, _meshJobAffinity, [&](std::size_t first, std::size_t last) {
             for (std::size_t b = first * ConesPerJobBatch; b < std::min(n, last * ConesPerJobBatch); ++b)
                 BuildCone(b);
         });
@@ -155,7 +156,7 @@ bool EyeSightMeshGenerator::PrepareMeshJob(std::span<const int> rayCounts) {
     job.worldToLocalMatrices.resize(n);
     int rays = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        job.batchStartingIndices[i] = rays;
+        detail::StoreIfChanged(job.batchStartingIndices[i], rays);
         rays += rayCounts[i];
     }
     const auto total = static_cast<std::size_t>(rays);

@@ -4,6 +4,7 @@
 
 #include "library/eyesight/EyeSightArcToRayCastInfo.h"
 #include "library/eyesight/ParallelRaycaster.h"
+#include "library/eyesight/StoreIfChanged.h"
 #include "platform/core/Log.h"
 #include "platform/jobs/JobSystem.h"
 #include "platform/scene/GameObject.h"
@@ -86,7 +87,7 @@ std::size_t EyeSightParallelRaycasterManager::FanStarts(std::span<const int> cou
     _starts.resize(counts.size());
     std::size_t total = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
-        _starts[i] = total;
+        detail::StoreIfChanged(_starts[i], total);
         total += static_cast<std::size_t>(counts[i]);
     }
     return total;

@@ -25,6 +25,7 @@ struct EyeSightArcInfo {
     engine::Handle<engine::Transform> meshTransform;
     float radius = 0; // world units
     float angle = 0;  // full opening, degrees
+    bool operator==(const EyeSightArcInfo&) const = default;
 };
 
 // The fan of one cone: one world-space direction per ray, all of length `radius`.

@@ -5,6 +5,7 @@
 #include "library/eyesight/EyeSightArcToRayCastInfo.h"
 #include "library/eyesight/EyeSightMeshGenerator.h"
 #include "library/eyesight/EyeSightParallelRaycasterManager.h"
+#include "library/eyesight/StoreIfChanged.h"
 #include "platform/core/Log.h"
 #include "platform/jobs/JobSystem.h"
 #include "platform/scene/GameObject.h"
@@ -16,7 +17,10 @@ void ParallelEyeSightMeshGenerationManager::RunFrame() {
     ProfilerMarker::Scope scope(_marker);
     EyeSightMeshGenerator& generator = *_eyeSightMeshGenerator;
     generator.BeforeUpdate();
-    _arcs.assign(generator.EyeSightArcInfos().begin(), generator.EyeSightArcInfos().end());
+    const std::vector<EyeSightArcInfo>& registered = generator.EyeSightArcInfos();
+    _arcs.resize(registered.size());
+    for (std::size_t i = 0; i < registered.size(); ++i)
+        detail::StoreIfChanged(_arcs[i], registered[i]); // the ray job reads the copy
     // The one batched ray job: each cone's fan made, flattened, cast and regrouped, and its mesh
     // inputs filled, by the thread that casts it. Then the one mesh job builds every cone's mesh.
     EyeSightParallelRaycasterManager& rays = *_parallelRaycasterManager;
@@ -24,7 +28,7 @@ void ParallelEyeSightMeshGenerationManager::RunFrame() {
     const bool prepared = generator.PrepareMeshJob(rays.FanRayCounts());
     const std::vector<EyesightRayCastInfo>& fans = _eyeSightArcToRayCastInfo->RayCastInfos();
     const std::vector<EyesightRayCastResult>& answers = rays.EyesightRayCastResults();
-    engine::ParallelForBatches(0, _arcs.size(), rays.ConesPerRayJob(),
+    engine::ParallelForBatches(0, _arcs.size(), rays.ConesPerRayJob(), _rayJobAffinity,
                                [&](std::size_t begin, std::size_t end) {
                                    rays.CastCones(begin, end);
                                    for (std::size_t i = begin; prepared && i < end; ++i)

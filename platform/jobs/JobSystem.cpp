@@ -3,6 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -22,8 +23,13 @@
 
 namespace engine {
 
-void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
-                        FunctionRef<void(std::size_t, std::size_t)> fn) {
+namespace {
+
+// The loops' common body: fn over [begin, end) in batches of at least minBatch, with `partitioner`
+// choosing how the range is split and where the pieces run.
+template <class Partitioner>
+void RunBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
+                FunctionRef<void(std::size_t, std::size_t)> fn, Partitioner& partitioner) {
     if (end <= begin) return;
     minBatch = std::max<std::size_t>(minBatch, 1);
     if (end - begin < 2 * minBatch) {
@@ -35,12 +41,35 @@ void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch
     const tbb::blocked_range<std::size_t> range(begin, end, 2 * minBatch - 1);
     int start = 0, done = 0;
     SR_HAPPENS_BEFORE(&start);
-    tbb::parallel_for(range, [&](const tbb::blocked_range<std::size_t>& r) {
-        SR_HAPPENS_AFTER(&start);
-        fn(r.begin(), r.end());
-        SR_HAPPENS_BEFORE(&done);
-    });
+    tbb::parallel_for(
+        range,
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            SR_HAPPENS_AFTER(&start);
+            fn(r.begin(), r.end());
+            SR_HAPPENS_BEFORE(&done);
+        },
+        partitioner);
     SR_HAPPENS_AFTER(&done);
+}
+
+} // namespace
+
+struct JobAffinity::Impl {
+    tbb::affinity_partitioner partitioner;
+};
+
+JobAffinity::JobAffinity() : _impl(std::make_unique<Impl>()) {}
+JobAffinity::~JobAffinity() = default;
+
+void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
+                        FunctionRef<void(std::size_t, std::size_t)> fn) {
+    const tbb::auto_partitioner partitioner;
+    RunBatches(begin, end, minBatch, fn, partitioner);
+}
+
+void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch, JobAffinity& affinity,
+                        FunctionRef<void(std::size_t, std::size_t)> fn) {
+    RunBatches(begin, end, minBatch, fn, affinity._impl->partitioner);
 }
 
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,

@@ -41,6 +41,29 @@ void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
 void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
                         FunctionRef<void(std::size_t batchBegin, std::size_t batchEnd)> fn);
 
+// Remembers which job thread ran which batches of a loop, so that the next run of the same loop
+// over the same range hands each thread the same batches again: per-index data written by one run
+// is then still in that thread's cache at the next (no cache lines moving between cores). Keep one
+// per loop, for as long as the loop runs every frame. Frame thread only; not copyable.
+class JobAffinity {
+public:
+    JobAffinity();
+    ~JobAffinity();
+    JobAffinity(const JobAffinity&) = delete;
+    JobAffinity& operator=(const JobAffinity&) = delete;
+
+private:
+    friend void ParallelForBatches(std::size_t, std::size_t, std::size_t, JobAffinity&,
+                                   FunctionRef<void(std::size_t, std::size_t)>);
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+// ParallelForBatches with the same batches going to the same threads from run to run where they
+// can (a thread that is busy elsewhere has its batches taken by others; the result is the same).
+void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch, JobAffinity& affinity,
+                        FunctionRef<void(std::size_t batchBegin, std::size_t batchEnd)> fn);
+
 // Index of the calling thread among the job threads, in [0, MaxJobThreads()); stable while a batch
 // runs. Lets a job pick per-thread scratch state prepared before the loop started.
 int JobThreadIndex();

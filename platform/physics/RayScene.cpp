@@ -298,8 +298,12 @@ void RayScene::Sync(const PhysicsWorld::Impl& world) {
 
 bool RayScene::Impl::RefreshLayers() {
     for (std::vector<ShapeRecord>* shapes : {&staticShapes, &moverShapes})
-        for (ShapeRecord& r : *shapes)
-            r.layerBit = 1u << r.collider->Layer();
+        for (ShapeRecord& r : *shapes) {
+            // Written only on a change: the casting threads read these records, and a store takes
+            // the record's cache line away from all of them even when the value is the same.
+            const std::uint32_t bit = 1u << r.collider->Layer();
+            if (r.layerBit != bit) r.layerBit = bit;
+        }
     for (const MeshEntry& m : meshes)
         if (m.layer != m.collider->Layer()) return true;
     return false;

@@ -27,22 +27,28 @@ TEST(JobSystemTest, EveryIndexRunsExactlyOnceBeforeReturning) {
 }
 
 TEST(JobSystemTest, BatchesHoldAtLeastTheMinimumAndCoverTheRange) {
-    for (std::size_t minBatch : {1u, 7u, 10u, 64u}) {
-        std::mutex m;
-        std::vector<std::pair<std::size_t, std::size_t>> batches;
-        ParallelForBatches(0, 10007, minBatch, [&](std::size_t b, std::size_t e) {
-            std::lock_guard lock(m);
-            batches.emplace_back(b, e);
-        });
-        std::sort(batches.begin(), batches.end());
-        std::size_t next = 0;
-        for (const auto& [b, e] : batches) {
-            EXPECT_EQ(b, next);
-            EXPECT_GE(e - b, minBatch);
-            next = e;
+    JobAffinity affinity; // its runs replay the first one's placement: each must still cover the range
+    for (const bool withAffinity : {false, true, true})
+        for (std::size_t minBatch : {1u, 7u, 10u, 64u}) {
+            std::mutex m;
+            std::vector<std::pair<std::size_t, std::size_t>> batches;
+            auto record = [&](std::size_t b, std::size_t e) {
+                std::lock_guard lock(m);
+                batches.emplace_back(b, e);
+            };
+            if (withAffinity)
+                ParallelForBatches(0, 10007, minBatch, affinity, record);
+            else
+                ParallelForBatches(0, 10007, minBatch, record);
+            std::sort(batches.begin(), batches.end());
+            std::size_t next = 0;
+            for (const auto& [b, e] : batches) {
+                EXPECT_EQ(b, next);
+                EXPECT_GE(e - b, minBatch);
+                next = e;
+            }
+            EXPECT_EQ(next, 10007u);
         }
-        EXPECT_EQ(next, 10007u);
-    }
 }
 
 TEST(JobSystemTest, WorkIsSpreadOverThreadsWithStableIndices) {
