@@ -69,12 +69,15 @@ void EyeSightMeshGenerator::AddMeshTransform(TransformHandle meshTransform, floa
 }
 
 void EyeSightMeshGenerator::UpdateTransformInfo(TransformHandle meshTransform) {
-    const int i = IndexOf(meshTransform);
-    const engine::Transform* transform = meshTransform.Get();
-    if (i < 0 || !transform) return;
+    if (const engine::Transform* transform = meshTransform.Get()) UpdateTransformInfo(*transform);
+}
+
+void EyeSightMeshGenerator::UpdateTransformInfo(const engine::Transform& meshTransform) {
+    const int i = IndexOf(meshTransform.Id());
+    if (i < 0) return;
     EyeSightArcInfo& arc = _eyeSightArcInfos[static_cast<std::size_t>(i)];
-    arc.origin = transform->Position();
-    arc.rotation = transform->Rotation();
+    arc.origin = meshTransform.Position();
+    arc.rotation = meshTransform.Rotation();
 }
 
 std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle meshTransform) const {
@@ -254,7 +257,10 @@ void EyeSightMeshGenerator::RemoveMeshTransform(TransformHandle meshTransform) {
 }
 
 int EyeSightMeshGenerator::IndexOf(const TransformHandle& meshTransform) const {
-    const engine::ObjectId id = meshTransform.Id();
+    return IndexOf(meshTransform.Id());
+}
+
+int EyeSightMeshGenerator::IndexOf(engine::ObjectId id) const {
     if (!id || id.index >= _indexBySlot.size()) return -1;
     const int i = _indexBySlot[id.index];
     return i >= 0 && _meshTransforms[static_cast<std::size_t>(i)].Id() == id ? i : -1;

@@ -40,6 +40,8 @@ public:
     void AddMeshTransform(engine::Handle<engine::Transform> meshTransform, float radius, float angle);
     // Refreshes a registered cone's apex and rotation from its transform (radius and angle stay).
     void UpdateTransformInfo(engine::Handle<engine::Transform> meshTransform);
+    // The same for a live transform (each cone's late update: no handle to resolve).
+    void UpdateTransformInfo(const engine::Transform& meshTransform);
     // The registered cone's mesh, or null when not registered.
     std::shared_ptr<engine::Mesh> GetMesh(engine::Handle<engine::Transform> meshTransform) const;
     // The same without a copy of the pointer (a null one when not registered); valid until the next
@@ -76,6 +78,7 @@ public:
 
 private:
     int IndexOf(const engine::Handle<engine::Transform>& meshTransform) const;
+    int IndexOf(engine::ObjectId id) const;
     bool CheckAnswers(std::span<const EyesightRayCastInfo> infos,
                       std::span<const EyesightRayCastResult> results);
     // Mesh job step of cone i (after its inputs are filled): its mesh data built, then copied into its

@@ -98,6 +98,9 @@ void EyeSightParallelRaycasterManager::SizeResults(std::span<const int> counts) 
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const auto count = static_cast<std::size_t>(counts[i]);
         EyesightRayCastResult& result = _eyesightRayCastResults[i];
+        if (result.hasHit.size() == count && result.points.size() == count &&
+            result.distances.size() == count)
+            continue; // the usual frame: nothing to do, and nothing the job threads read is written
         result.hasHit.resize(count);
         result.points.resize(count);
         result.distances.resize(count);

@@ -25,16 +25,18 @@ void EyeSightUpdater::Start() {
     TazuTimer::DelayedCallback(MeshHandOverDelay, [self] {
         if (EyeSightUpdater* updater = self.Get()) {
             updater->_isInitialized = true;
-            updater->HandOverMesh();
+            if (EyeSightMeshGenerator* generator = updater->_eyeSightMeshGenerator.Get())
+                updater->HandOverMesh(*generator);
         }
     })->SetOwner(this);
 }
 
 void EyeSightUpdater::LateUpdate() {
     if (!_isInitialized || _isDestroyed) return;
-    HandOverMesh();
-    if (EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get())
-        generator->UpdateTransformInfo(engine::Handle(transform()));
+    EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
+    if (!generator) return;
+    HandOverMesh(*generator);
+    generator->UpdateTransformInfo(transform());
 }
 
 void EyeSightUpdater::OnDisable() {
@@ -56,11 +58,10 @@ void EyeSightUpdater::RequestRemove() {
         generator->RequestRemoveMeshTransform(engine::Handle(transform()));
 }
 
-void EyeSightUpdater::HandOverMesh() {
+void EyeSightUpdater::HandOverMesh(const EyeSightMeshGenerator& generator) {
     engine::MeshFilter* filter = _meshFilter.Get();
-    EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
-    if (!filter || !generator) return;
-    const std::shared_ptr<engine::Mesh>& mesh = generator->MeshOf(engine::Handle(transform()));
+    if (!filter) return;
+    const std::shared_ptr<engine::Mesh>& mesh = generator.MeshOf(engine::Handle(transform()));
     if (filter->GetMesh() != mesh) filter->SetMesh(mesh); // every frame: skip the pointer copies
 }
 

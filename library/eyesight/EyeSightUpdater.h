@@ -36,7 +36,7 @@ public:
 private:
     void RequestAdd();
     void RequestRemove();
-    void HandOverMesh();
+    void HandOverMesh(const EyeSightMeshGenerator& generator);
 
     float _radius = 5;
     float _angle = 45;

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RayShapes.h"
+#include "platform/scene/GameObject.h"
 
 namespace engine::physics_detail {
 
@@ -223,7 +224,8 @@ struct RayScene::Impl {
     std::vector<MeshEntry> meshes, nextMeshes;
     std::vector<ShapeRecord> moverShapes, nextMovers;
     std::uint64_t staticBuilds = 0, moverUpdates = 0;
-    std::uint64_t epoch = 0; // the world's placementEpoch at the last full Sync
+    std::uint64_t epoch = 0;        // the world's placementEpoch at the last full Sync
+    std::uint64_t layerChanges = 0; // GameObject::LayerChanges() when the layers were last read
 
     ~Impl() {
         if (statics) rtcReleaseScene(statics);
@@ -276,9 +278,16 @@ void RayScene::Impl::Collect(const ColliderState& cs) {
 
 void RayScene::Sync(const PhysicsWorld::Impl& world) {
     Impl& s = *_impl;
-    // Nothing the queries see has moved or changed since the last Sync: only layers may have.
-    if (s.statics && s.movers && world.placementEpoch == s.epoch && !s.RefreshLayers()) return;
+    // Nothing the queries see has moved or changed since the last Sync: only layers may have, and
+    // they are read again only when some object's layer changed.
+    const std::uint64_t layerChanges = GameObject::LayerChanges();
+    if (s.statics && s.movers && world.placementEpoch == s.epoch) {
+        if (layerChanges == s.layerChanges) return;
+        s.layerChanges = layerChanges;
+        if (!s.RefreshLayers()) return;
+    }
     s.epoch = world.placementEpoch;
+    s.layerChanges = layerChanges;
     s.nextStaticShapes.clear();
     s.nextMeshes.clear();
     s.nextMovers.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // GameObject: a named node of the scene with a Transform and components. Created by
 // Scene::CreateObject or by instantiating a prefab; destroyed with Destroy(). Frame thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,13 @@ public:
     void SetTag(std::string tag) { _tag = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return _tag == tag; }
     int Layer() const { return _layer; }
-    void SetLayer(int layer) { _layer = layer; }
+    void SetLayer(int layer) {
+        if (layer != _layer) ++s_layerChanges;
+        _layer = layer;
+    }
+    // How many times any object's layer has changed, process-wide: caches of layers (the sight-ray
+    // scene's) re-read them only when this moved. Frame thread only.
+    static std::uint64_t LayerChanges() { return s_layerChanges; }
 
     bool ActiveSelf() const { return _activeSelf; }
     bool ActiveInHierarchy() const;
@@ -105,6 +112,7 @@ private:
     std::string _name;
     std::string _tag = "Untagged";
     int _layer = 0;
+    static inline std::uint64_t s_layerChanges = 0;
     bool _activeSelf = true;
     Transform _transform;
     std::vector<std::unique_ptr<Component>> _components;
