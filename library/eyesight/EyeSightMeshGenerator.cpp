@@ -210,8 +210,9 @@ void EyeSightMeshGenerator::BuildCone(std::size_t i) {
     // few pointer exchanges instead of a copy of every vertex.
     CopyRange(job.allVertices, vs, vertexCount, next.vertices);
     // Triangles and texture coordinates follow from the ray count: copied only when it changed.
-    next.shapeChanged = mesh.triangles.size() != indexCount || mesh.uv.size() != vertexCount;
-    if (next.shapeChanged) {
+    const bool shapeChanged = mesh.triangles.size() != indexCount || mesh.uv.size() != vertexCount;
+    detail::StoreIfChanged(next.shapeChanged, shapeChanged); // read by the hand-over on the frame thread
+    if (shapeChanged) {
         CopyRange(job.allUvs, vs, vertexCount, mesh.uv);
         CopyRange(job.allTriangles, ts, indexCount, mesh.triangles);
     }
