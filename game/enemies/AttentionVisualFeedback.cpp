@@ -10,6 +10,7 @@ void AttentionVisualFeedback::Awake() {
         if (engine::Transform* object = message->Message()) {
             _messageOffset = object->Position() - transform().Position();
             object->SetParent(nullptr, true);
+            _detachedMessage = engine::Handle(*object);
         }
     _eyeSight = engine::Handle(GetComponentInChildren<EyeSight>(true));
     if (EyeSight* cone = _eyeSight.Get()) cone->SetColor(_outAttentionColor);
@@ -25,8 +26,7 @@ void AttentionVisualFeedback::LateUpdate() {
 }
 
 void AttentionVisualFeedback::OnDestroy() {
-    if (AttentionMessage* message = _attentionMessage.Get())
-        if (engine::Transform* object = message->Message()) scene().Destroy(&object->gameObject());
+    if (engine::Transform* object = _detachedMessage.Get()) scene().Destroy(&object->gameObject());
     if (EnemyController* controller = _enemyController.Get())
         controller->AttentionChangedEvent.Unsubscribe(this, &AttentionVisualFeedback::OnAttentionChanged);
 }

@@ -26,5 +26,8 @@ private:
     engine::Color _inAttentionColor{1, 0, 0, 1};
     engine::Color _outAttentionColor{1, 1, 1, 1};
     engine::Handle<EyeSight> _eyeSight;
+    // The detached message object, held here: at destruction the AttentionMessage beside this
+    // component reads as absent already, while the message at the root still has to go.
+    engine::Handle<engine::Transform> _detachedMessage;
     engine::Vector3 _messageOffset{0}; // the message's place relative to the enemy, world units
 };

@@ -45,20 +45,13 @@ void EnemyKilledDetector::OnCollisionEnter(const engine::Collision& collision) {
 void EnemyKilledDetector::OnImpact(const engine::Collision& collision) {
     if (_isKilled || !collision.gameObject || !Qualifies(*collision.gameObject)) return;
     if (!IsEnoughSpeedToKill(engine::Magnitude(collision.impulse))) return;
+    // Two enemies of one contact die together. The death destroys this enemy, which (with its
+    // components) reads as absent from then on, and the physics says nothing more about a contact one
+    // of whose parties is gone: the other is judged before and told after. The impulse is the same.
+    EnemyKilledDetector* other = collision.gameObject->GetComponent<EnemyKilledDetector>();
+    const bool together = other && other != this && !other->_isKilled && other->Qualifies(gameObject());
     OnKill(EnemyKillReason::HitWall);
-    // Two enemies of one contact die together. The death removes this enemy, and the physics says
-    // nothing more about a contact one of whose parties is gone: the other is told here.
-    if (EnemyKilledDetector* other = collision.gameObject->GetComponent<EnemyKilledDetector>();
-        other && other != this && !other->_isKilled) {
-        engine::Collision mirrored = collision;
-        mirrored.gameObject = &gameObject();
-        mirrored.collider = nullptr;
-        mirrored.rigidbody = nullptr;
-        mirrored.impulse = -collision.impulse;
-        mirrored.relativeVelocity = -collision.relativeVelocity;
-        mirrored.contacts.clear();
-        other->OnImpact(mirrored);
-    }
+    if (together && !other->_isKilled) other->OnKill(EnemyKillReason::HitWall);
 }
 
 void EnemyKilledDetector::VisitFields(engine::FieldVisitor& v) {

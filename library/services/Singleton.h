@@ -4,8 +4,8 @@
 //
 // - Each scene keeps its own registered instance of T (Scene::RegisterInstance): two scenes alive in
 //   one process never share one.
-// - The registered instance reads as absent once it or its object is being destroyed (from the
-//   Destroy() call on, as in scene searches); the next Instance() call then searches the scene again.
+// - The registered instance reads as absent once it, its object or an ancestor is being destroyed
+//   (from the Destroy() call on, as in scene searches); the next Instance() call then searches again.
 // - The creation handler (Awake) registers this component when its scene has none registered; a
 //   second instance is neither registered nor destroyed. Derived classes that override Awake call
 //   Singleton<T>::Awake() first when they want to be registered at creation.
@@ -61,8 +61,7 @@ private:
     }
     static T* Registered(const engine::Scene& scene) {
         engine::Component* c = scene.RegisteredInstance(Key());
-        if (!c || c->IsDestroying() || c->gameObject().IsDestroying()) return nullptr;
-        return static_cast<T*>(c);
+        return static_cast<T*>(c); // null too once it or anything above it is being destroyed
     }
     // The class name without namespaces or template arguments, e.g. "GameManager".
     static const std::string& ShortName() {

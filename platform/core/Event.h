@@ -11,9 +11,10 @@
 //   an owner's subscriptions. Connect() returns a Connection that unsubscribes when it goes out of
 //   scope (safe if the event is gone first): use it for owners that are not scene objects.
 // - Owner binding: when the owner is a scene object (derives from Object), the registration holds
-//   the owner's id, never its address. Once the owner reads as absent (destroyed, at the end of the
-//   frame of its Destroy) it is never called again and its entries are dropped at the next raise,
-//   whether or not it unsubscribed. Unsubscribing in OnDestroy is therefore never needed for safety.
+//   the owner's id, never its address. Once the owner reads as absent (from the Destroy() call on it,
+//   its object or an ancestor, even inside a raise in progress) it is never called again and its
+//   entries are dropped, whether or not it unsubscribed. Unsubscribing in OnDestroy is therefore
+//   never needed for safety.
 //   Other owners (plain objects, null) are matched by address and must outlive their registrations.
 // - Handlers must not destroy the Event they are called from.
 #include <array>

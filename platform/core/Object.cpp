@@ -9,6 +9,7 @@ namespace {
 struct Slot {
     Object* object = nullptr;
     std::uint32_t generation = 0;
+    bool destroying = false; // here rather than read through `object`: a resolve touches one slot
 };
 
 // Process-wide table of live scene objects; index 0 is never used so a zero id means null.
@@ -27,6 +28,7 @@ struct Registry {
         }
         Slot& s = slots[index];
         s.object = o;
+        s.destroying = false;
         ++s.generation;
         return {index, s.generation};
     }
@@ -51,6 +53,13 @@ Object::~Object() {
     Table().Remove(_id);
 }
 
+void Object::MarkDestroying() {
+    _destroying = true;
+    auto& slots = Table().slots;
+    if (_id.index != 0 && _id.index < slots.size() && slots[_id.index].generation == _id.generation)
+        slots[_id.index].destroying = true;
+}
+
 void Object::Retire() {
     Table().Remove(_id);
     _id = {};
@@ -61,7 +70,7 @@ Object* ResolveObject(ObjectId id) {
     const auto& slots = Table().slots;
     if (id.index == 0 || id.index >= slots.size()) return nullptr;
     const Slot& s = slots[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
+    return s.generation == id.generation && !s.destroying ? s.object : nullptr;
 }
 } // namespace detail
 

@@ -2,8 +2,9 @@
 // Object identity and generational handles for everything the scene owns (frame thread only).
 //
 // Every GameObject, Transform and Component has an ObjectId (slot index + generation) registered in
-// one process-wide table. Handle<T> stores only the id: once its target is destroyed (at the end of
-// the frame in which Destroy was called) the handle reads as absent, even if the slot is reused.
+// one process-wide table. Handle<T> stores only the id: from the Destroy() call on (of the target, its
+// object or an ancestor) the handle reads as absent, and stays so after the end of the frame when the
+// target really goes, even if the slot is reused. Reading a handle is O(1) (one table slot).
 // Never keep a raw pointer to a scene object across frames; keep a Handle.
 #include <compare>
 #include <cstdint>
@@ -27,7 +28,9 @@ public:
     virtual ~Object();
 
     ObjectId Id() const { return _id; }
-    // True from Destroy() until the end of the frame, when the object goes away.
+    // True from the Destroy() of this object, of the object it belongs to or of an ancestor, until the
+    // end of the frame when it goes away. From then on it reads as absent everywhere: handles, owner-
+    // bound callbacks, scene searches and lists.
     bool IsDestroying() const { return _destroying; }
 
 protected:
@@ -35,7 +38,9 @@ protected:
 
 private:
     friend class Scene;
-    // Unregisters the id: every handle reads absent from now on (the memory is freed later).
+    // Marks the object as being destroyed: its id resolves to nothing from now on. Final.
+    void MarkDestroying();
+    // Unregisters the id (the memory is freed later).
     void Retire();
     ObjectId _id;
     bool _destroying = false;
@@ -43,7 +48,7 @@ private:
 };
 
 namespace detail {
-Object* ResolveObject(ObjectId id); // null when absent
+Object* ResolveObject(ObjectId id); // null when absent: never existed, destroyed or being destroyed
 }
 
 // Generational reference to a scene object of type T (or a type derived from it).

@@ -63,10 +63,7 @@ std::vector<float> FootprintHull(std::vector<Vector2> pts) {
 
 // Destroyed this frame (itself or an ancestor): a level being replaced must not shape the new mesh.
 bool Doomed(const Component& c) {
-    if (c.IsDestroying()) return true;
-    for (const Transform* t = &c.transform(); t; t = t->Parent())
-        if (t->gameObject().IsDestroying()) return true;
-    return false;
+    return c.IsDestroying(); // set on everything below a destroyed object too
 }
 
 } // namespace

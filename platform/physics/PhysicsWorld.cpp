@@ -66,12 +66,9 @@ GameObject& PartyObject(const Collider& c) {
     return body ? body->gameObject() : c.gameObject();
 }
 
-// Not being destroyed this frame (itself, its object or an ancestor).
+// Not being destroyed this frame (itself, its object or an ancestor: the scene marks them all).
 bool Live(const Collider& c) {
-    if (c.IsDestroying()) return false;
-    for (const Transform* t = &c.transform(); t; t = t->Parent())
-        if (t->gameObject().IsDestroying()) return false;
-    return true;
+    return !c.IsDestroying();
 }
 
 Collider* ResolveCollider(ObjectId id) {

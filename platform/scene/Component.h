@@ -9,6 +9,8 @@
 // - FixedUpdate every physics step, Update every frame, LateUpdate after the frame's updates,
 //   coroutines and tweens; only while active and enabled and after Start.
 // - OnDestroy: at the end of the frame in which it or its object was destroyed (only if Awake ran).
+//   From the Destroy() call on it, its object and everything below read as absent, so handles to them
+//   are null in OnDisable/OnDestroy too: clean up through what the component holds itself.
 // - OnApplicationPause/Focus/Quit: lifecycle notifications of the app, to active components.
 // - Collision/trigger callbacks: called by physics right after the step that saw the contact; the
 //   Collision data is valid only during the call.
@@ -111,6 +113,7 @@ private:
     bool _started = false;
     bool _onEnabled = false; // OnEnable delivered and OnDisable not yet
     bool _queuedForStart = false;
+    bool _destroyDelivered = false; // OnDestroy called
     int _order = 0;
     std::uint64_t _sequence = 0; // creation order, ties in execution order
     std::uint32_t _lists = 0;    // bit i: belongs in the scene's component list i while enabled

@@ -129,7 +129,7 @@ inline bool Component::CompareTag(std::string_view tag) const {
     return _owner->CompareTag(tag);
 }
 inline bool detail::ListedMemberLive(const Component& c) {
-    return !c.IsDestroying() && !c.gameObject().IsDestroying();
+    return !c.IsDestroying(); // set on every component below a destroyed object too
 }
 template <class T> T* Component::GetComponent() const {
     return _owner->GetComponent<T>();

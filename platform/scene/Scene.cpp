@@ -40,6 +40,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     if (parent) {
         go._transform._parent = parent;
         parent->_children.push_back(&go._transform);
+        if (parent->gameObject().IsDestroying()) MarkDestroyingTree(go); // goes with its parent
     } else {
         _roots.push_back(&go._transform);
     }
@@ -48,9 +49,34 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Destroy(Object* target) {
     if (auto* t = dynamic_cast<Transform*>(target)) target = &t->gameObject();
-    if (!target || target->_destroying) return;
-    target->_destroying = true;
+    if (!target || target->_destroying) return; // already, or under an object being destroyed
+    if (auto* go = dynamic_cast<GameObject*>(target))
+        MarkDestroyingTree(*go);
+    else
+        target->MarkDestroying();
     _destroyQueue.push_back(target);
+}
+
+// The whole sub-tree reads as absent from now on (handles, callbacks, searches, lists), though it is
+// taken apart only at the end of the frame. One walk here keeps every later read O(1).
+void Scene::MarkDestroyingTree(GameObject& go) {
+    go.WalkDepthFirst(true, [](const GameObject& o) {
+        auto& object = const_cast<GameObject&>(o);
+        object.MarkDestroying();
+        object._transform.MarkDestroying();
+        for (auto& c : object._components)
+            c->MarkDestroying();
+        return true;
+    });
+}
+
+void Scene::OnParentChanged(GameObject& go) {
+    Transform* parent = go._transform._parent;
+    const bool parentDestroying = parent && parent->gameObject().IsDestroying();
+    if (parentDestroying && !go.IsDestroying())
+        MarkDestroyingTree(go);
+    else if (!parentDestroying && go.IsDestroying())
+        _destroyQueue.push_back(&go); // marked with its old parent, which no longer takes it along
 }
 
 void Scene::Destroy(Object* target, float delaySeconds) {
@@ -75,7 +101,7 @@ void Destroy(Object* target, float delaySeconds) {
 // ---------------------------------------------------------------- search
 
 bool Scene::Visible(const Component& c, bool includeInactive) {
-    if (c.IsDestroying() || c._owner->IsDestroying()) return false;
+    if (c.IsDestroying()) return false;
     return includeInactive || c._owner->ActiveInHierarchy();
 }
 
@@ -122,6 +148,7 @@ void Scene::OnComponentAttached(Component& c) {
     c._order = c.ExecutionOrder();
     _allComponents.push_back(&c);
     _pendingBehaviours.push_back(&c);
+    if (c._owner->IsDestroying()) c.MarkDestroying(); // never wakes
     if (!c._owner->ActiveInHierarchy()) return;
     if (_constructionDepth > 0)
         _pendingAwake.push_back(&c);
@@ -130,7 +157,7 @@ void Scene::OnComponentAttached(Component& c) {
 }
 
 void Scene::ActivateComponent(Component& c) {
-    if (c.IsDestroying() || c._owner->IsDestroying()) return;
+    if (c.IsDestroying()) return;
     if (!c._awoken) {
         c._awoken = true;
         c.Awake();
@@ -476,11 +503,17 @@ void Scene::RunCoroutines() {
 
 // ---------------------------------------------------------------- destruction
 
+// Once per component, though it may be reached twice (destroyed itself, then with its object).
+void Scene::DeliverOnDestroy(Component& c) {
+    if (!c._awoken || c._destroyDelivered) return;
+    c._destroyDelivered = true;
+    c.OnDestroy();
+}
+
 void Scene::DestroyComponentNow(Component& c) {
-    c._destroying = true;
     StopCoroutines(c);
     DeactivateComponent(c);
-    if (c._awoken) c.OnDestroy();
+    DeliverOnDestroy(c);
 }
 
 void Scene::DestroyNow(GameObject& go) {
@@ -490,17 +523,14 @@ void Scene::DestroyNow(GameObject& go) {
         return true;
     });
     for (GameObject* o : tree)
-        o->_destroying = true;
-    for (GameObject* o : tree)
         for (std::size_t i = 0; i < o->_components.size(); ++i) {
             Component& c = *o->_components[i];
-            c._destroying = true;
             StopCoroutines(c);
             DeactivateComponent(c);
         }
     for (GameObject* o : tree)
         for (std::size_t i = 0; i < o->_components.size(); ++i)
-            if (Component& c = *o->_components[i]; c._awoken) c.OnDestroy();
+            DeliverOnDestroy(*o->_components[i]);
 }
 
 // Takes the destroyed sub-trees out of the living hierarchy with one pass over each sibling list

@@ -7,7 +7,8 @@
 //   RunStarts() -> [RunFixedStep() x 0..n] -> RunUpdate() -> RunCoroutines() -> RunHooks(Tweens)
 //   -> RunLateUpdate() -> RunHooks(Render) -> RunEndOfFrame()
 // Structural changes are deferred: components created during a frame join the update walk at the
-// next frame's RunStarts(); Destroy() takes effect in RunEndOfFrame().
+// next frame's RunStarts(); Destroy() marks its target (an object with its whole sub-tree) at once, so
+// it reads as absent from that call on, and takes it apart in RunEndOfFrame().
 #include <array>
 #include <functional>
 #include <memory>
@@ -53,7 +54,10 @@ public:
     // ---- objects ----
     // Creates an active object at the root (or under parent, keeping local identity placement).
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
-    // Destroys an object (and its sub-tree) or a component at the end of the frame.
+    // Destroys an object (and its sub-tree) or a component: absent to every handle, owner-bound
+    // callback, search and list from this call on; OnDisable, OnDestroy and removal at the end of the
+    // frame. Anything put under a destroyed object before then goes with it; an object moved out from
+    // under it stays destroyed.
     void Destroy(Object* target);
     // Same, after `delaySeconds` of scaled time.
     void Destroy(Object* target, float delaySeconds);
@@ -186,6 +190,9 @@ private:
     static bool CreatedBefore(const Component* a, const Component* b);
     void JoinLists(Component& c);
     void LeaveLists(Component& c);
+    static void MarkDestroyingTree(GameObject& go);
+    void OnParentChanged(GameObject& go);
+    static void DeliverOnDestroy(Component& c);
     void DestroyNow(GameObject& go);
     void DestroyComponentNow(Component& c);
     void FinishDestroyedObject(GameObject& go);

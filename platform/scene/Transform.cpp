@@ -163,6 +163,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     Touch();
     ++_owner->scene()._parentChanges;
+    _owner->scene().OnParentChanged(*_owner);
     _owner->scene().OnObjectActivationChanged(*_owner, wasActive);
 }
 

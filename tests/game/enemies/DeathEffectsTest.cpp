@@ -135,13 +135,13 @@ TEST_F(DeathEffects, AKillLeavesAnExplosionBloodAndARagdollFlungAtOneAndAHalfTim
     EXPECT_FALSE(dollHandle);
 }
 
-TEST_F(DeathEffects, WithRagdollsOffTheEnemyVanishesAtTheEndOfTheFrameLeavingExplosionAndBlood) {
+TEST_F(DeathEffects, WithRagdollsOffTheEnemyVanishesAtOnceLeavingExplosionAndBlood) {
     CombatSession s(data.Path());
     GameConfigProvider::Config()->isRegdollEnabled = false;
     engine::GameObject& enemy = s.SpawnEnemy(0, 8);
     const engine::Handle<engine::GameObject> handle(&enemy);
     Get<EnemyKilledDetector>(enemy).OnKill(EnemyKillReason::Bullet);
-    EXPECT_TRUE(handle);
+    EXPECT_FALSE(handle); // destroyed: absent from the kill on, removed at the end of the frame
     EXPECT_TRUE(Ragdolls(s.Scene()).empty());
     s.Step();
     EXPECT_FALSE(handle);

@@ -90,19 +90,26 @@ TEST_F(Kills, AThrownEnemyStrikingAStandingOneKillsBoth) {
     EXPECT_EQ(Get<EnemyKilledDetector>(standing).KillReason(), EnemyKillReason::HitWall);
 }
 
-// As in the game, where the first death removes its enemy at the end of the frame: the physics then
-// says no more about that contact, and the other enemy of it must still die.
+// As in the game, where the first death destroys its enemy, absent from then on: the physics says no
+// more about that contact, and the other enemy of it must still die, whichever of the two the contact
+// reaches first (spawning them in both orders tries both).
 TEST_F(Kills, AThrownEnemyStrikingAStandingOneKillsBothWhenTheDeadAreRemoved) {
-    CombatSession s(data.Path());
-    engine::GameObject& thrown = s.SpawnEnemy(-1, 6, 90);
-    engine::GameObject& standing = s.SpawnEnemy(0.5f, 6, 90);
-    int kills = 0;
-    std::vector<engine::Connection> counting;
-    for (engine::GameObject* enemy : {&thrown, &standing})
-        counting.push_back(Get<EnemyKilledDetector>(*enemy).KilledEvent.Connect([&] { ++kills; }));
-    ThrowAlongX(thrown, 20);
-    s.StepSeconds(0.3f);
-    EXPECT_EQ(kills, 2);
+    for (const bool thrownFirst : {true, false}) {
+        SCOPED_TRACE(thrownFirst ? "the thrown one is older" : "the standing one is older");
+        CombatSession s(data.Path());
+        engine::GameObject* thrown = nullptr;
+        engine::GameObject* standing = nullptr;
+        if (thrownFirst) thrown = &s.SpawnEnemy(-1, 6, 90);
+        standing = &s.SpawnEnemy(0.5f, 6, 90);
+        if (!thrownFirst) thrown = &s.SpawnEnemy(-1, 6, 90);
+        int kills = 0;
+        std::vector<engine::Connection> counting;
+        for (engine::GameObject* enemy : {thrown, standing})
+            counting.push_back(Get<EnemyKilledDetector>(*enemy).KilledEvent.Connect([&] { ++kills; }));
+        ThrowAlongX(*thrown, 20);
+        s.StepSeconds(0.3f);
+        EXPECT_EQ(kills, 2);
+    }
 }
 
 TEST_F(Kills, OnlyAHeldEnemysBulletKillsAnEnemyAndTheFirstReasonStays) {

@@ -271,13 +271,22 @@ TEST_F(EnemyMind, EachKillCountsOnceAndTheDeathAlertsNeighboursWithinTheRadius) 
     Guard far = s.Place("Far", {0, 1, 8 + s.Config().attentionRadius() + 3}, 0);
     s.Step(5);
     const int before = s.Game().KilledEnemyCount();
-    a.Death().OnKill(EnemyKillReason::HitWall);
-    a.Death().OnKill(EnemyKillReason::HitWall);
+    // The kill destroys the enemy, which then reads as absent to searches: keep what is checked.
+    engine::NavMeshAgent& agent = a.Agent();
+    engine::GameObject& cone = a.Cone();
+    EnemyKilledDetector& death = a.Death();
+    death.OnKill(EnemyKillReason::HitWall);
+    death.OnKill(EnemyKillReason::HitWall);
     EXPECT_EQ(s.Game().KilledEnemyCount(), before + 1);
     EXPECT_TRUE(near.Mind().IsAttentive());
     EXPECT_FALSE(far.Mind().IsAttentive());
-    EXPECT_FALSE(a.Agent().Enabled()) << "a dead body does not walk home";
-    EXPECT_FALSE(Mind::ConeShown(a));
+    EXPECT_FALSE(agent.Enabled()) << "a dead body does not walk home";
+    EXPECT_FALSE(cone.ActiveInHierarchy());
+    s.Step();
+    int marks = 0; // each enemy's "!" waits at the root; the dead one's went with it
+    for (const engine::Transform* root : s.Scene().Roots())
+        marks += root->gameObject().Name() == "Attention Message";
+    EXPECT_EQ(marks, 2);
 }
 
 TEST_F(EnemyMind, BroadcastsReachTheirRadiusHorizontallyAndNeverTheSenderOrAHeldEnemy) {

@@ -51,13 +51,17 @@ TEST_F(SingletonTest, SearchFindsOnlyActiveInstancesAndWarnsWithShortName) {
     EXPECT_EQ(capture.Count(LogLevel::Warning), 0u);
 }
 
-TEST_F(SingletonTest, AnInstanceWhoseObjectOrSelfIsBeingDestroyedReadsAbsentAtOnce) {
+TEST_F(SingletonTest, AnInstanceBeingDestroyedReadsAbsentAtOnce) {
     auto& first = scene.CreateObject("A").AddComponent<MainPlayerProvider>();
     auto& second = scene.CreateObject("B").AddComponent<MainPlayerProvider>();
+    GameObject& holder = scene.CreateObject("Holder");
+    auto& third = scene.CreateObject("Child", &holder.transform()).AddComponent<MainPlayerProvider>();
     ASSERT_EQ(MainPlayerProvider::Instance(), &first);
     scene.Destroy(&first.gameObject()); // the object goes at the end of the frame, not now
     EXPECT_EQ(MainPlayerProvider::Instance(), &second);
     scene.Destroy(&second); // the component alone
+    EXPECT_EQ(MainPlayerProvider::Instance(), &third);
+    scene.Destroy(&holder); // an ancestor of the instance's object
     EXPECT_EQ(MainPlayerProvider::Instance(), nullptr);
     auto& late = scene.CreateObject("C").AddComponent<MainPlayerProvider>(); // registers: none live
     EXPECT_EQ(MainPlayerProvider::Instance(), &late);

@@ -80,8 +80,8 @@ TEST_F(ComponentListTest, DestroyedComponentsReadAbsentAtOnceAndLeaveAtTheEndOfT
     Add("c");
     scene.Destroy(&a);
     scene.Destroy(&b.gameObject());
-    // Marked this frame: skipped at once, as by a scan (the child goes at the end of the frame).
-    ExpectListed({"child", "c"});
+    // Marked this frame, the child with its parent: skipped at once, as by a scan.
+    ExpectListed({"c"});
     scene.RunEndOfFrame();
     ExpectListed({"c"});
     Add("d");

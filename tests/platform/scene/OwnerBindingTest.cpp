@@ -50,16 +50,16 @@ TEST_F(OwnerBinding, DestroyedSubscribersAreNeverCalled) {
     EXPECT_EQ(event.SubscriberCount(), 0u); // dead entries are dropped
 }
 
-TEST_F(OwnerBinding, DestroyedButNotYetGoneOwnerStillHearsThisFrame) {
+TEST_F(OwnerBinding, OwnerReadsAbsentFromItsDestroyOn) {
     auto& l = scene.CreateObject("L").AddComponent<Listener>();
     l.calls = &calls;
     event.Subscribe(&l, &Listener::On);
     scene.Destroy(&l.gameObject());
-    event.Raise(1); // destruction takes effect at the end of the frame, like every handle
-    EXPECT_EQ(calls, 1);
+    event.Raise(1); // the object is still allocated until the end of the frame, but reads as absent
+    EXPECT_EQ(calls, 0);
     Frame();
     event.Raise(1);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(OwnerBinding, UnsubscribeMatchesByOwnerIdentity) {
@@ -88,19 +88,20 @@ TEST_F(OwnerBinding, CallableOwnedByAComponentDiesWithIt) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(OwnerBinding, OwnerDestroyedWhileRaisingIsSkippedByLaterRaises) {
-    // A subscriber that destroys another during a raise: the raise in progress still reaches it
-    // (destruction waits for the end of the frame); the next frame's raise does not.
-    auto& victim = scene.CreateObject("V").AddComponent<Listener>();
+TEST_F(OwnerBinding, OwnerDestroyedWhileRaisingIsSkippedByThatRaise) {
+    // A subscriber that destroys the object above another's owner during a raise: unlike an
+    // unsubscription, the raise in progress does not reach the destroyed one.
+    GameObject& parent = scene.CreateObject("P");
+    auto& victim = scene.CreateObject("V", &parent.transform()).AddComponent<Listener>();
     victim.calls = &calls;
-    event.Subscribe(nullptr, [&](int) { scene.Destroy(&victim.gameObject()); });
+    event.Subscribe(nullptr, [&](int) { scene.Destroy(&parent); });
     event.Subscribe(&victim, &Listener::On);
     event.Raise(1);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(event.SubscriberCount(), 1u);
     Frame();
     event.Raise(1);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(event.SubscriberCount(), 1u);
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

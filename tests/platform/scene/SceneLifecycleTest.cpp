@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Recorder.h"
 #include "platform/app/FrameLoop.h"
+#include "platform/core/Event.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
 
@@ -312,6 +316,116 @@ TEST_F(SceneTest, SceneTeardownDestroysEverything) {
     scene2.reset();
     EXPECT_EQ(j.lines.back(), "a.OnDestroy");
     EXPECT_FALSE(h);
+}
+
+// ---- destroying a sub-tree: everything below reads as absent at once, removal waits for the end
+// of the frame
+
+struct ListedListener : Component {
+    ListedListener() { ListInScene<ListedListener>(); }
+    int heard = 0;
+    void Hear() { ++heard; }
+};
+
+// A root R (stays) > P (destroyed) > C > G, with a listed, subscribed component on C and on G.
+TEST_F(SceneTest, EverythingBelowADestroyedObjectReadsAbsentAtOnce) {
+    GameObject& root = scene.CreateObject("R");
+    GameObject& parent = scene.CreateObject("P", &root.transform());
+    GameObject& child = scene.CreateObject("C", &parent.transform());
+    GameObject& grandchild = scene.CreateObject("G", &child.transform());
+    auto& onChild = child.AddComponent<ListedListener>();
+    auto& onGrandchild = grandchild.AddComponent<ListedListener>();
+    Event<> event;
+    event.Subscribe(&onChild, &ListedListener::Hear);
+    event.Subscribe(&onGrandchild, [&] { ++onGrandchild.heard; });
+    const Handle<ListedListener> childComponent(onChild);
+    const Handle<GameObject> childObject(child);
+    const Handle<Transform> grandchildTransform(grandchild.transform());
+    Frame();
+
+    const std::vector<std::pair<const char*, std::function<bool()>>> reads = {
+        {"handle to a child's component", [&] { return childComponent.Get() != nullptr; }},
+        {"handle to a child object", [&] { return childObject.Get() != nullptr; }},
+        {"handle to a grandchild's transform", [&] { return grandchildTransform.Get() != nullptr; }},
+        {"scene search by type", [&] { return scene.FindObjectOfType<ListedListener>() != nullptr; }},
+        {"search from a living ancestor",
+         [&] { return root.GetComponentInChildren<ListedListener>() != nullptr; }},
+        {"search by path", [&] { return scene.Find("R/P/C/G") != nullptr; }},
+        {"search by name", [&] { return scene.Find("G") != nullptr; }},
+        {"per-type scene list", [&] { return !scene.Listed<ListedListener>().empty(); }},
+        {"owner-bound callbacks",
+         [&] {
+             const int before = onChild.heard + onGrandchild.heard;
+             event.Raise();
+             return onChild.heard + onGrandchild.heard > before;
+         }},
+    };
+    for (const auto& [what, present] : reads)
+        EXPECT_TRUE(present()) << what << " before the Destroy";
+
+    scene.Destroy(&parent);
+    for (const auto& [what, present] : reads)
+        EXPECT_FALSE(present()) << what << " right after the parent's Destroy";
+    EXPECT_EQ(event.SubscriberCount(), 0u);
+    EXPECT_EQ(scene.ObjectCount(), 4u) << "taken apart only at the end of the frame";
+
+    Frame();
+    for (const auto& [what, present] : reads)
+        EXPECT_FALSE(present()) << what << " after the frame";
+    EXPECT_EQ(scene.ObjectCount(), 1u);
+    EXPECT_TRUE(root.transform().Children().empty());
+}
+
+// What joins a destroyed sub-tree before the end of the frame goes with it; what leaves it stays
+// destroyed (it read as absent already, and its callbacks were dropped) and is removed all the same.
+TEST_F(SceneTest, ObjectsJoiningOrLeavingTheTreeThatFrameGoWithIt) {
+    GameObject& parent = scene.CreateObject("P");
+    GameObject& leaving = scene.CreateObject("Leaving", &parent.transform());
+    leaving.AddComponent<Recorder>(journal, "leaving");
+    GameObject& outsider = scene.CreateObject("Outsider");
+    auto& joining = outsider.AddComponent<Recorder>(journal, "joining");
+    Frame();
+    journal.Take();
+
+    scene.Destroy(&parent);
+    GameObject& created = scene.CreateObject("Created", &parent.transform());
+    auto& late = created.AddComponent<Recorder>(journal, "late");
+    auto& added = parent.AddComponent<Recorder>(journal, "added");
+    outsider.transform().SetParent(&parent.transform());
+    leaving.transform().SetParent(nullptr);
+    for (const Object* o : {static_cast<const Object*>(&created), static_cast<const Object*>(&late),
+                            static_cast<const Object*>(&added), static_cast<const Object*>(&joining),
+                            static_cast<const Object*>(&leaving)})
+        EXPECT_TRUE(o->IsDestroying());
+    EXPECT_EQ(scene.Find("Leaving"), nullptr);
+    EXPECT_EQ(scene.FindObjectOfType<Recorder>(true), nullptr);
+    EXPECT_EQ(journal.Take(), Lines{}) << "components added to a destroyed object never wake";
+
+    Frame();
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+    EXPECT_TRUE(scene.Roots().empty());
+    Lines lines = journal.Take();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              (Lines{"joining.OnDestroy", "joining.OnDisable", "leaving.OnDestroy", "leaving.OnDisable"}));
+}
+
+// A component or child destroyed on its own, then again with its object: one OnDestroy each.
+TEST_F(SceneTest, DestroyingTwiceOverDeliversOnDestroyOnce) {
+    GameObject& parent = scene.CreateObject("P");
+    GameObject& child = scene.CreateObject("C", &parent.transform());
+    auto& own = parent.AddComponent<Recorder>(journal, "own");
+    child.AddComponent<Recorder>(journal, "child");
+    Frame();
+    journal.Take();
+    scene.Destroy(&own);
+    scene.Destroy(&child);
+    scene.Destroy(&parent);
+    Frame();
+    Lines lines = journal.Take();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Lines{"child.OnDestroy", "child.OnDisable", "own.OnDestroy", "own.OnDisable"}));
+    EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
 } // namespace

@@ -281,6 +281,18 @@ TEST_F(TweenTest, DelayedCallOfADeadOwnerNeverRunsNorReportsItsKill) {
     EXPECT_EQ(tweens.ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, DelayedCallOwnedBelowADestroyedObjectNeverRunsThatFrame) {
+    struct Owner : engine::Component {};
+    auto& parent = scene.CreateObject("parent");
+    const auto& owner = scene.CreateObject("child", &parent.transform()).AddComponent<Owner>();
+    int calls = 0;
+    tweens.DelayedCall(
+        0.5f, [&] { ++calls; }, &owner);
+    scene.Destroy(&parent);
+    Step(0.75f); // due before the end of the frame in which its owner's parent was destroyed
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(TweenTest, HandlesOutliveTheirScene) {
     Tween t;
     {
