@@ -37,11 +37,13 @@ void Transform::Refresh() const {
         _worldPosition = MultiplyPoint(_parent->_localToWorld, _localPosition);
         _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
         _lossyScale = _parent->_lossyScale * _localScale;
+        _hierarchyVersion = std::max(_parent->_hierarchyVersion, _version);
     } else {
         _localToWorld = local;
         _worldPosition = _localPosition;
         _worldRotation = _localRotation;
         _lossyScale = _localScale;
+        _hierarchyVersion = _version;
     }
     _stale = false;
     _inverseStale = true;
@@ -209,13 +211,6 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return const_cast<Transform*>(current);
-}
-
-std::uint64_t Transform::HierarchyVersion() const {
-    std::uint64_t v = 0;
-    for (const Transform* t = this; t; t = t->_parent)
-        v = std::max(v, t->_version);
-    return v;
 }
 
 } // namespace engine

@@ -79,7 +79,11 @@ public:
     Transform* Find(std::string_view path) const;
 
     // Changes on every change of this transform's or an ancestor's placement or parent (physics sync).
-    std::uint64_t HierarchyVersion() const;
+    // O(1) once the world values are up to date (it is cached with them); frame thread only.
+    std::uint64_t HierarchyVersion() const {
+        Refresh();
+        return _hierarchyVersion;
+    }
 
     // Brings the cached world values of this transform and its ancestors up to date, so that worker
     // threads may read them (world position, rotation, scale, both matrices) until the next change.
@@ -118,6 +122,7 @@ private:
     mutable Quaternion _worldRotation{1, 0, 0, 0};
     mutable Vector3 _worldPosition{0};
     mutable Vector3 _lossyScale{1};
+    mutable std::uint64_t _hierarchyVersion = 0; // the highest _version from here up to the root
     mutable bool _stale = true;
     mutable bool _inverseStale = true;
 };

@@ -1,9 +1,11 @@
 // World values are cached on each Transform: whatever moves a transform or one of its ancestors, or
 // changes its parent, every world read below it afterwards sees the change. Each case reads every
 // world value first (so the caches are warm), changes the hierarchy one way, then compares the world
-// values of the objects below with a composition of their local values done here from scratch.
+// values of the objects below with a composition of their local values done here from scratch, and
+// checks that the hierarchy version (cached with them) changed exactly below what was touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -69,8 +71,15 @@ void ExpectFollows(const Transform& t, const std::string& what) {
 struct Change {
     const char* name;
     std::function<void(Rig&)> apply;
+    std::vector<std::string> touched; // the transforms the change sets values or a parent on
     bool movesTheTip = true;
 };
+
+bool BelowOrAt(const Transform& t, const std::vector<std::string>& names) {
+    for (const Transform* a = &t; a; a = a->Parent())
+        if (std::find(names.begin(), names.end(), a->gameObject().Name()) != names.end()) return true;
+    return false;
+}
 void PrintTo(const Change& c, std::ostream* os) {
     *os << c.name;
 }
@@ -79,12 +88,19 @@ class TransformCacheTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(TransformCacheTest, WorldValuesBelowFollowTheChange) {
     Rig rig;
-    for (Transform* t : {&rig.root, &rig.mid, &rig.leaf, &rig.tip, &rig.other})
+    const std::vector<Transform*> all = {&rig.root, &rig.mid, &rig.leaf, &rig.tip, &rig.other};
+    std::vector<std::uint64_t> versions;
+    for (Transform* t : all) {
         ReadEverything(*t);
+        versions.push_back(t->HierarchyVersion());
+    }
     const Vector3 tipBefore = rig.tip.Position();
     GetParam().apply(rig);
-    for (Transform* t : {&rig.root, &rig.mid, &rig.leaf, &rig.tip, &rig.other})
-        ExpectFollows(*t, GetParam().name);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ExpectFollows(*all[i], GetParam().name);
+        EXPECT_EQ(all[i]->HierarchyVersion() != versions[i], BelowOrAt(*all[i], GetParam().touched))
+            << "hierarchy version of " << all[i]->gameObject().Name();
+    }
     if (GetParam().movesTheTip) {
         EXPECT_GT(Distance(rig.tip.Position(), tipBefore), 1e-3f) << "the case moved nothing";
     }
@@ -96,55 +112,70 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"local position",
                [](Rig& r) {
                    r.mid.SetLocalPosition({5, -1, 2});
-               }},
+               },
+               {"mid"}},
         Change{"world position",
                [](Rig& r) {
                    r.root.SetPosition({-3, 4, 0});
-               }},
-        Change{"local rotation", [](Rig& r) { r.mid.SetLocalRotation(Euler(0, -70, 20)); }},
-        Change{"world rotation", [](Rig& r) { r.root.SetRotation(Euler(35, 0, 0)); }},
+               },
+               {"root"}},
+        Change{"local rotation", [](Rig& r) { r.mid.SetLocalRotation(Euler(0, -70, 20)); }, {"mid"}},
+        Change{"world rotation", [](Rig& r) { r.root.SetRotation(Euler(35, 0, 0)); }, {"root"}},
         Change{"euler angles",
                [](Rig& r) {
                    r.mid.SetLocalEulerAngles({0, 0, 80});
-               }},
+               },
+               {"mid"}},
         Change{"local scale",
                [](Rig& r) {
                    r.mid.SetLocalScale({3, 1, 0.5f});
-               }},
+               },
+               {"mid"}},
         Change{"translate",
                [](Rig& r) {
                    r.root.Translate({0, 0, 4});
-               }},
+               },
+               {"root"}},
         Change{"rotate",
                [](Rig& r) {
                    r.mid.Rotate({0, 90, 0}, Space::World);
-               }},
+               },
+               {"mid"}},
         Change{"rotate around",
                [](Rig& r) {
                    r.root.RotateAround({0, 0, 0}, axis::Up, 50);
-               }},
+               },
+               {"root"}},
         Change{"look at",
                [](Rig& r) {
                    r.mid.LookAt({10, 3, 10});
-               }},
+               },
+               {"mid"}},
         Change{"position and rotation",
                [](Rig& r) {
                    r.root.SetPositionAndRotation({2, 2, 2}, Euler(0, 180, 0));
-               }},
-        Change{"reparent keeping the world placement", [](Rig& r) { r.mid.SetParent(&r.other, true); },
+               },
+               {"root"}},
+        Change{"reparent keeping the world placement",
+               [](Rig& r) { r.mid.SetParent(&r.other, true); },
+               {"mid"},
                false},
         Change{"reparent keeping the world placement, then the new parent moves",
                [](Rig& r) {
                    r.mid.SetParent(&r.other, true);
                    r.other.SetLocalPosition({0, -5, 0});
-               }},
-        Change{"reparent keeping the local values", [](Rig& r) { r.mid.SetParent(&r.other, false); }},
-        Change{"unparent keeping the local values", [](Rig& r) { r.leaf.SetParent(nullptr, false); }},
+               },
+               {"mid", "other"}},
+        Change{
+            "reparent keeping the local values", [](Rig& r) { r.mid.SetParent(&r.other, false); }, {"mid"}},
+        Change{
+            "unparent keeping the local values", [](Rig& r) { r.leaf.SetParent(nullptr, false); }, {"leaf"}},
         Change{"new parent moved after",
                [](Rig& r) {
                    r.leaf.SetParent(&r.other, false);
                    r.other.SetLocalScale({2, 2, 2});
-               }}),
+               },
+               {"leaf", "other"}}),
     [](const ::testing::TestParamInfo<Change>& info) {
         std::string name = info.param.name;
         for (char& c : name)
