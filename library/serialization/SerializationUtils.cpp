@@ -1,6 +1,5 @@
 #include "library/serialization/SerializationUtils.h"
 
-#include <cxxabi.h>
 #include <locale.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/core/TypeName.h"
 
 namespace TazuLabs::Serialization {
 namespace {
@@ -469,15 +469,8 @@ bool SerializationUtils::IsTypeSupported(const std::type_info& type) {
     return supported.count(type) != 0;
 }
 
-std::string SerializationUtils::TypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
 void SerializationUtils::ThrowNotSupported(const std::type_info& type) {
-    throw NotSupportedException("Type '" + TypeName(type) + "' is not supported.");
+    throw NotSupportedException("Type '" + engine::DemangledTypeName(type) + "' is not supported.");
 }
 
 } // namespace TazuLabs::Serialization

@@ -125,8 +125,6 @@ struct SerializationUtils {
     static char ParseChar(std::string_view value);
     template <class T> static T ParseInteger(std::string_view value);
 
-    // The full name of a kind, e.g. "TazuLabs::GameStateCheckpoint::PrefType".
-    static std::string TypeName(const std::type_info& type);
     [[noreturn]] static void ThrowNotSupported(const std::type_info& type);
 };
 

@@ -6,6 +6,7 @@
 #include "platform/assets/AssetsInternal.h"
 #include "platform/assets/JsonFieldReader.h"
 #include "platform/core/RegularFile.h"
+#include "platform/core/TypeName.h"
 
 namespace engine {
 
@@ -373,7 +374,7 @@ std::shared_ptr<void> AssetDatabase::Impl::ParseData(const std::string& name, st
         const Json doc = ParseJson(name, text);
         std::shared_ptr<void> asset = type.create();
         JsonFieldReader reader(self);
-        reader.Read(doc, name, {}, nullptr, DemangledName(type.typeName), {},
+        reader.Read(doc, name, {}, nullptr, DemangledTypeName(type.typeName), {},
                     [&](FieldVisitor& v) { type.visit(asset.get(), v); });
         return asset;
     });
@@ -383,7 +384,7 @@ std::shared_ptr<void> AssetDatabase::Impl::LoadData(std::string_view path, const
                                                     std::string_view fromFile, std::string_view fromPath,
                                                     const std::shared_ptr<Impl>& self) {
     const std::string key = Key(path, fromFile, fromPath);
-    const std::string typeName = DemangledName(type.typeName);
+    const std::string typeName = DemangledTypeName(type.typeName);
     if (auto it = data.find(key); it != data.end()) {
         if (it->second.type == type.type) return it->second.asset;
         AssetError e(key, "", "already loaded as another asset type, not as " + typeName);

@@ -1,7 +1,5 @@
 #include "platform/assets/JsonFieldReader.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,17 +10,11 @@
 #include <limits>
 #include <set>
 
+#include "platform/core/TypeName.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 
 namespace engine::assets {
-
-std::string DemangledName(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                             std::free);
-    return status == 0 && d ? std::string(d.get()) : std::string(mangled);
-}
 
 namespace {
 
@@ -77,7 +69,7 @@ std::string FieldTypeName(const ReferenceType& type) {
         if (const ComponentTypeInfo* info = ComponentRegistry::Find(name);
             std::strcmp(info->type.name(), type.typeName) == 0)
             return name;
-    return DemangledName(type.typeName);
+    return DemangledTypeName(type.typeName);
 }
 
 } // namespace

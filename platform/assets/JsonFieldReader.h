@@ -112,7 +112,4 @@ private:
     std::vector<const Json*> _consumed;
 };
 
-// Readable C++ type name for messages.
-std::string DemangledName(const char* mangled);
-
 } // namespace engine::assets

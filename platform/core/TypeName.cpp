@@ -7,11 +7,15 @@
 
 namespace engine {
 
-std::string DemangledTypeName(const std::type_info& type) {
+std::string DemangledTypeName(const char* mangledName) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+        abi::__cxa_demangle(mangledName, nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangledName);
+}
+
+std::string DemangledTypeName(const std::type_info& type) {
+    return DemangledTypeName(type.name());
 }
 
 std::string ShortTypeName(const std::type_info& type) {

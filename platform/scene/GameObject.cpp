@@ -1,11 +1,7 @@
 #include "platform/scene/GameObject.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-
 #include "platform/core/Log.h"
+#include "platform/core/TypeName.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 
@@ -63,10 +59,7 @@ std::string_view Component::TypeName() const {
     static thread_local std::unordered_map<std::type_index, std::string> cache;
     auto [it, inserted] = cache.try_emplace(std::type_index(typeid(*this)));
     if (inserted) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> demangled(
-            abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);
-        it->second = status == 0 && demangled ? demangled.get() : typeid(*this).name();
+        it->second = DemangledTypeName(typeid(*this));
     }
     return it->second;
 }
