@@ -111,8 +111,12 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         const std::size_t n = _meshTransforms.size();
         const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
         engine::ParallelForBatches(0, batches, 1, _meshJobAffinity, [&](std::size_t first, std::size_t last) {
-            for (std::size_t b = first * ConesPerJobBatch; b < std::min(n, last * ConesPerJobBatch); ++b)
+            const std::size_t end = std::min(n, last * ConesPerJobBatch);
+            for (std::size_t b = first * ConesPerJobBatch; b < end; ++b) {
+                // The inputs were written on other threads: their loads start two cones ahead.
+                if (b + 2 < end) _job.PrefetchInputs(static_cast<int>(b + 2));
                 BuildCone(b);
+            }
         });
         _sharedLayoutBuilt = true;
         UpdateMesh();

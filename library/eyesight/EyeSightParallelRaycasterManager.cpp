@@ -94,13 +94,14 @@ std::size_t EyeSightParallelRaycasterManager::FanStarts(std::span<const int> cou
 }
 
 void EyeSightParallelRaycasterManager::SizeResults(std::span<const int> counts) {
+    // The usual frame: the same fans as the last one, nothing to do (and nothing the job threads
+    // read is written).
+    if (_eyesightRayCastResults.size() == counts.size() && std::ranges::equal(counts, _sizedCounts)) return;
+    _sizedCounts.assign(counts.begin(), counts.end());
     _eyesightRayCastResults.resize(counts.size());
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const auto count = static_cast<std::size_t>(counts[i]);
         EyesightRayCastResult& result = _eyesightRayCastResults[i];
-        if (result.hasHit.size() == count && result.points.size() == count &&
-            result.distances.size() == count)
-            continue; // the usual frame: nothing to do, and nothing the job threads read is written
         result.hasHit.resize(count);
         result.points.resize(count);
         result.distances.resize(count);

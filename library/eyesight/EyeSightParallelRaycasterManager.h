@@ -67,6 +67,7 @@ private:
     std::vector<EyesightRayCastResult> _eyesightRayCastResults;
     std::vector<int> _counts;         // rays per fan of the fused job
     std::vector<std::size_t> _starts; // first flat ray of each fan
+    std::vector<int> _sizedCounts;    // rays per fan that _eyesightRayCastResults are sized for
     bool _reportedMissingRaycaster = false;
     struct ArcJob {
         EyeSightArcToRayCastInfo* arcToRays = nullptr;

@@ -131,6 +131,33 @@ TEST_F(ConeFrameTest, ApexFollowsTheConeWithOneFrameOfLag) {
                "local hit point");
 }
 
+// Frames keep the previous frame's sizes and shapes where they can: a change of the fan settings
+// must still reach the answers, the mesh records and the engine meshes at the next frame.
+TEST_F(ConeFrameTest, ChangedRayCountReshapesAnswersAndMeshesAtTheNextFrame) {
+    EyeSightUpdater& cone = AddCone("Cone");
+    Frames(12);
+    const auto mesh = generator->GetMesh(engine::Handle(cone.transform()));
+    ASSERT_EQ(mesh->VertexCount(), 7);
+    arcToRays->SetRayCount(2); // rays at -45, 0, 45 degrees
+    Frames(1);
+    const EyesightRayCastResult& answers = raycasterManager->EyesightRayCastResults()[0];
+    EXPECT_EQ(answers.hasHit, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(answers.points.size(), 3u);
+    EXPECT_EQ(answers.distances.size(), 3u);
+    EXPECT_NEAR(answers.distances[1], 2.75f, 1e-3f);
+    EXPECT_EQ(mesh->Triangles(), (std::vector<int>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
+    EXPECT_EQ(mesh->UVs().size(), 5u);
+    ASSERT_EQ(mesh->VertexCount(), 5);
+    ExpectNear(mesh->Vertices()[2], {0, 0, 2.75f}, "centre ray on the wall");
+    EXPECT_NEAR(mesh->Bounds().Max().z, 3.5355f, 1e-3f); // the edges' ends, at the radius
+    arcToRays->SetRayCount(4);
+    Frames(1);
+    EXPECT_EQ(raycasterManager->EyesightRayCastResults()[0].hasHit,
+              (std::vector<bool>{false, true, true, true, false}));
+    EXPECT_EQ(mesh->VertexCount(), 7);
+    EXPECT_EQ(mesh->Triangles().size(), 15u);
+}
+
 TEST_F(ConeFrameTest, DisabledAndDestroyedConesLeaveTheRegister) {
     EyeSightUpdater& a = AddCone("A");
     EyeSightUpdater& b = AddCone("B");
