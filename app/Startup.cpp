@@ -23,6 +23,12 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
 
+namespace {
+// Where a player or a machine may give the store-encryption key instead of the data folder's
+// prefs.key (the README names it; the data folder itself is chosen in Options.cpp).
+constexpr const char* PrefsKeyVariable = "SHIELDRUN_PREFS_KEY";
+} // namespace
+
 std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& error,
                                        const std::function<void()>& afterStoreOpened) {
     RegisterAllComponentTypes();
@@ -34,7 +40,8 @@ std::unique_ptr<GameRuntime> StartGame(const AppOptions& options, std::string& e
     engine::PlayerPrefs::Open(options.dataDir);
     if (afterStoreOpened) afterStoreOpened();
     // The encryption key is handed over before the scene loads; without one only encrypted entries
-    // are unavailable (the game's own entries are plain).
+    // are unavailable (the game's own entries are plain). The variable that may hold it is the game's.
+    engine::PrefsEncryption::SetKeyEnvironmentVariable(PrefsKeyVariable);
     TazuLabs::GameStateCheckpoint::GameEncryptionKeyInitializer::Initialize(options.dataDir);
     // Analytics events wait in a durable queue in the data folder until the file or the collector
     // has them; the queue opens when the game's analytics adapter first starts.

@@ -1,8 +1,8 @@
 #pragma once
 // GameEncryptionKeyInitializer: hands the store-encryption facility its 32-byte key once at start-up,
-// before the first scene loads. The key is configuration: the environment variable
-// SHIELDRUN_PREFS_KEY or the file prefs.key in the data folder, as 64 hexadecimal digits (see
-// engine::PrefsEncryption). It is never a constant of the code and never logged. The game's own
+// before the first scene loads. The key is configuration: the environment variable the game named
+// (engine::PrefsEncryption::SetKeyEnvironmentVariable) or the file prefs.key in the data folder, as 64
+// hexadecimal digits. It is never a constant of the code and never logged. The game's own
 // entries are not encrypted, so a missing key only disables the encrypted-entry calls.
 #include <filesystem>
 

@@ -807,10 +807,11 @@ constexpr std::size_t TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == PrefsEncryption::KeySize);
 
 [[noreturn]] void ThrowNoKey() {
-    throw PrefsError(
-        std::string("PlayerPrefs: no encryption key is configured (set the environment variable ") +
-        PrefsEncryption::EnvironmentVariable + " or put " + PrefsEncryption::KeyFileName +
-        " in the data folder), so encrypted entries cannot be used");
+    const std::string variable = PrefsEncryption::KeyEnvironmentVariable();
+    throw PrefsError(std::string("PlayerPrefs: no encryption key is configured (") +
+                     (variable.empty() ? "" : "set the environment variable " + variable + " or ") + "put " +
+                     PrefsEncryption::KeyFileName +
+                     " in the data folder), so encrypted entries cannot be used");
 }
 
 // The entry's key is authenticated with it, so an entry copied under another key does not read.
@@ -864,14 +865,6 @@ bool ParseHexKey(std::string_view text, std::span<std::uint8_t, PrefsEncryption:
 } // namespace
 
 // ---- PlayerPrefs ----
-
-fs::path PlayerPrefs::DefaultDataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "ShieldRun";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".local" / "share" / "ShieldRun";
-    return fs::current_path() / "ShieldRun";
-}
 
 bool PlayerPrefs::Open(const fs::path& dataFolder) {
     Store& s = TheStore();
@@ -1070,11 +1063,33 @@ bool PrefsEncryption::HasKey() {
     return holder.key != nullptr;
 }
 
+namespace {
+struct KeySetting {
+    std::mutex mutex;
+    std::string environmentVariable;
+};
+KeySetting& Setting() {
+    static KeySetting setting;
+    return setting;
+}
+} // namespace
+
+void PrefsEncryption::SetKeyEnvironmentVariable(std::string_view name) {
+    std::lock_guard lock(Setting().mutex);
+    Setting().environmentVariable = name;
+}
+
+std::string PrefsEncryption::KeyEnvironmentVariable() {
+    std::lock_guard lock(Setting().mutex);
+    return Setting().environmentVariable;
+}
+
 bool PrefsEncryption::ReadConfiguredKey(const fs::path& dataFolder, std::span<std::uint8_t, KeySize> out) {
     if (!EnsureSodium()) throw PrefsError("PlayerPrefs: the cryptography library cannot start");
-    if (const char* env = std::getenv(EnvironmentVariable); env && *env) {
+    const std::string variable = KeyEnvironmentVariable();
+    if (const char* env = variable.empty() ? nullptr : std::getenv(variable.c_str()); env && *env) {
         if (!ParseHexKey(env, out))
-            throw PrefsError(std::string("PlayerPrefs: the environment variable ") + EnvironmentVariable +
+            throw PrefsError("PlayerPrefs: the environment variable " + variable +
                              " must hold the encryption key as 64 hexadecimal digits");
         return true;
     }

@@ -60,9 +60,6 @@ public:
     // The lock file beside it, held while a process has the store open.
     static constexpr const char* LockFileName = "prefs.lock";
 
-    // The default data folder: $XDG_DATA_HOME/ShieldRun, else $HOME/.local/share/ShieldRun.
-    static std::filesystem::path DefaultDataFolder();
-
     // Opens (creating when missing) the store in `dataFolder`, closing any store open before.
     // Entries set in memory while no store was open are dropped (a warning says how many).
     // Returns false when the folder or file cannot be used at all (the error is logged and the
@@ -129,17 +126,21 @@ public:
 class PrefsEncryption {
 public:
     static constexpr std::size_t KeySize = 32;
-    // Environment variable and key-file name (inside the data folder) that configure the key, as
-    // 64 hexadecimal digits. The environment variable wins over the file.
-    static constexpr const char* EnvironmentVariable = "SHIELDRUN_PREFS_KEY";
+    // Key-file name (inside the data folder) that configures the key as 64 hexadecimal digits.
     static constexpr const char* KeyFileName = "prefs.key";
+
+    // The environment variable that may configure the key instead of the file (it wins over the
+    // file). The game names its own at start-up, before ReadConfiguredKey; empty (the default): only
+    // the file is read.
+    static void SetKeyEnvironmentVariable(std::string_view name);
+    static std::string KeyEnvironmentVariable();
 
     // Installs the key used by the encrypted-entry calls (replacing any earlier one).
     static void SetCustomKey(std::span<const std::uint8_t, KeySize> key);
     static void ClearKey();
     static bool HasKey();
 
-    // Reads the configured key (environment first, then `dataFolder`/prefs.key) into `out`.
+    // Reads the configured key (the environment variable first, then `dataFolder`/prefs.key) into `out`.
     // Returns false when neither is set; throws PrefsError naming the source (never its content)
     // when the setting is malformed.
     static bool ReadConfiguredKey(const std::filesystem::path& dataFolder,

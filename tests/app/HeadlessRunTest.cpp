@@ -17,15 +17,21 @@ std::filesystem::path FreshFolder(const char* name) {
     return dir;
 }
 
-TEST(HeadlessRun, SampleScenePlaysAndBadSceneIsReported) {
+// A headless run of the sample scene on a fresh data folder.
+AppOptions SampleScene(const char* folder, int frames) {
     AppOptions options;
     options.headless = true;
-    options.frames = 120;
+    options.frames = frames;
     options.scene = "scenes/sample.json";
     const char* assets = std::getenv("SR_ASSETS_DIR");
-    ASSERT_NE(assets, nullptr) << "SR_ASSETS_DIR names the assets folder (ctest sets it)";
-    options.assetsDir = assets;
-    options.dataDir = FreshFolder("shieldrun-headless-");
+    EXPECT_NE(assets, nullptr) << "SR_ASSETS_DIR names the assets folder (ctest sets it)";
+    options.assetsDir = assets ? assets : "";
+    options.dataDir = FreshFolder(folder);
+    return options;
+}
+
+TEST(HeadlessRun, SampleScenePlaysAndBadSceneIsReported) {
+    AppOptions options = SampleScene("shieldrun-headless-", 120);
     options.seed = 1;
     std::string error;
     auto runtime = StartGame(options, error);
@@ -102,6 +108,21 @@ TEST(HeadlessRun, ScriptedFingersPlayAndTheOutcomeIsReported) {
         runtime.reset();
         std::filesystem::remove_all(options.dataDir);
     }
+}
+
+// The game names its own key setting: the environment variable the README gives installs the key.
+TEST(HeadlessRun, TheGamesKeyVariableInstallsTheStoreKey) {
+    const AppOptions options = SampleScene("shieldrun-key-", 1);
+    engine::PrefsEncryption::ClearKey();
+    setenv("SHIELDRUN_PREFS_KEY", std::string(64, 'd').c_str(), 1);
+    std::string error;
+    auto runtime = StartGame(options, error);
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_TRUE(engine::PrefsEncryption::HasKey());
+    StopGame(*runtime);
+    unsetenv("SHIELDRUN_PREFS_KEY");
+    engine::PrefsEncryption::ClearKey();
+    std::filesystem::remove_all(options.dataDir);
 }
 
 // Headless runs play the first-launch camera flight like the window: on a fresh folder a drag in its

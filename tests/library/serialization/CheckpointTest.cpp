@@ -21,6 +21,8 @@ using engine::PlayerPrefs;
 
 namespace {
 
+constexpr const char* KeyVariable = "SR_TEST_PREFS_KEY";
+
 std::shared_ptr<GameStateCheckpoint> Checkpoint(std::vector<PlayerPrefItem> items, bool always = true,
                                                 bool active = true) {
     auto c = std::make_shared<GameStateCheckpoint>();
@@ -212,25 +214,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GameEncryptionKeyInitializer, InstallsTheConfiguredKeyAndNeverLogsIt) {
     testing_support::TempFolder folder;
     engine::PrefsEncryption::ClearKey();
-    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    engine::PrefsEncryption::SetKeyEnvironmentVariable(KeyVariable);
+    unsetenv(KeyVariable);
     EXPECT_FALSE(GameEncryptionKeyInitializer::Initialize(folder.path()));
     EXPECT_FALSE(engine::PrefsEncryption::HasKey());
 
     const std::string hex(64, 'c');
-    setenv(engine::PrefsEncryption::EnvironmentVariable, hex.c_str(), 1);
+    setenv(KeyVariable, hex.c_str(), 1);
     LogCapture log;
     EXPECT_TRUE(GameEncryptionKeyInitializer::Initialize(folder.path()));
     EXPECT_TRUE(engine::PrefsEncryption::HasKey());
 
     engine::PrefsEncryption::ClearKey();
     const std::string bad = hex.substr(0, 63) + "g";
-    setenv(engine::PrefsEncryption::EnvironmentVariable, bad.c_str(), 1);
+    setenv(KeyVariable, bad.c_str(), 1);
     EXPECT_FALSE(GameEncryptionKeyInitializer::Initialize(folder.path()));
     EXPECT_FALSE(engine::PrefsEncryption::HasKey());
-    EXPECT_TRUE(log.HasFragment(LogLevel::Error, engine::PrefsEncryption::EnvironmentVariable));
+    EXPECT_TRUE(log.HasFragment(LogLevel::Error, KeyVariable));
     for (const auto& r : log.Records())
         EXPECT_EQ(r.text.find("cccccccc"), std::string::npos);
-    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    unsetenv(KeyVariable);
 }
 
 TEST(RegisterSerializationComponents, RegistersWhatDesignersPlace) {

@@ -26,6 +26,9 @@ using testing_support::WriteFile;
 
 namespace {
 
+// The variable a game would name for its key (the engine has none of its own).
+constexpr const char* KeyVariable = "SR_TEST_PREFS_KEY";
+
 TEST(PlayerPrefs, EveryKindSurvivesReopeningWithItsExactValue) {
     OpenStore store;
     // Keys and texts that would break a store built by pasting text into SQL.
@@ -290,11 +293,13 @@ protected:
 
 TEST_F(EncryptedEntries, WithoutAKeyEveryCallFailsClearly) {
     engine::PrefsEncryption::ClearKey();
+    engine::PrefsEncryption::SetKeyEnvironmentVariable(KeyVariable);
     try {
         PlayerPrefs::SetEncryptedString("secret", "v");
         FAIL() << "no error";
     } catch (const engine::PrefsError& e) {
         EXPECT_NE(std::string(e.what()).find("no encryption key is configured"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(KeyVariable), std::string::npos) << "names where to set one";
     }
     EXPECT_THROW(PlayerPrefs::GetEncryptedString("secret"), engine::PrefsError);
     EXPECT_FALSE(PlayerPrefs::HasKey("secret"));
@@ -356,7 +361,11 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
     TempFolder folder;
     std::array<std::uint8_t, 32> out{};
     const std::string hex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    setenv(KeyVariable, hex.c_str(), 1);
+    engine::PrefsEncryption::SetKeyEnvironmentVariable("");
+    EXPECT_FALSE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out)) << "no variable named yet";
+    engine::PrefsEncryption::SetKeyEnvironmentVariable(KeyVariable);
+    unsetenv(KeyVariable);
     EXPECT_FALSE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out));
 
     WriteFile(folder.path() / engine::PrefsEncryption::KeyFileName, hex + "\n");
@@ -364,21 +373,20 @@ TEST(PrefsEncryption, TheKeyIsReadFromTheEnvironmentOrTheKeyFileAndNeverShown) {
     EXPECT_EQ(out[1], 0x11);
     EXPECT_EQ(out[31], 0xff);
 
-    setenv(engine::PrefsEncryption::EnvironmentVariable, std::string(64, 'a').c_str(), 1);
+    setenv(KeyVariable, std::string(64, 'a').c_str(), 1);
     ASSERT_TRUE(engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out)); // the environment wins
     EXPECT_EQ(out[1], 0xaa);
 
     const std::string badKey = "zz" + hex.substr(2);
-    setenv(engine::PrefsEncryption::EnvironmentVariable, badKey.c_str(), 1);
+    setenv(KeyVariable, badKey.c_str(), 1);
     try {
         engine::PrefsEncryption::ReadConfiguredKey(folder.path(), out);
         ADD_FAILURE() << "no error";
     } catch (const engine::PrefsError& e) {
-        EXPECT_NE(std::string(e.what()).find(engine::PrefsEncryption::EnvironmentVariable),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(KeyVariable), std::string::npos);
         EXPECT_EQ(std::string(e.what()).find(badKey), std::string::npos);
     }
-    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    unsetenv(KeyVariable);
 
     WriteFile(folder.path() / engine::PrefsEncryption::KeyFileName, hex.substr(0, 40));
     try {
@@ -566,7 +574,7 @@ TEST(PlayerPrefs, BackgroundWritesKeepTheirOrderAndAreDurableWhenSaidSo) {
 
 TEST(PlayerPrefs, ANewDataFolderAndStoreArePrivate) {
     TempFolder folder;
-    const auto data = folder.path() / "ShieldRun";
+    const auto data = folder.path() / "GameData";
     ASSERT_TRUE(PlayerPrefs::Open(data));
     PlayerPrefs::SetInt("CurrentLevel", 1);
     PlayerPrefs::Save();
@@ -580,7 +588,8 @@ TEST(PlayerPrefs, ANewDataFolderAndStoreArePrivate) {
 
 TEST(PrefsEncryption, AKeyFileThatIsNotAPrivateRegularFileIsReportedForWhatItIs) {
     TempFolder folder;
-    unsetenv(engine::PrefsEncryption::EnvironmentVariable);
+    engine::PrefsEncryption::SetKeyEnvironmentVariable(KeyVariable);
+    unsetenv(KeyVariable);
     const auto keyFile = folder.path() / engine::PrefsEncryption::KeyFileName;
     std::array<std::uint8_t, 32> out{};
     WriteFile(keyFile, std::string(64, 'b'));
