@@ -221,7 +221,8 @@ void RunFrames(GameRuntime& game, const Recording& recording, const AppOptions& 
     EventFeed feed(recording.events, reloader);
     const engine::Input::CaptureId overlay =
         engine::Input::AddPressCapture([&feed](engine::Vector2) { return feed.OverlayPress(); });
-    engine::RenderSystem::InstallNull(game.scene);
+    // Nothing is drawn or looked at: the frames are not gathered.
+    engine::RenderSystem::InstallNull(game.scene).SetGathering(false);
     std::size_t next = 0;
     for (int frame = 0; frame < o.frames && report.firstDifference < 0; ++frame) {
         feed.BeforeFrame(frame);

@@ -28,6 +28,8 @@ class WithPlayerCollisionDetector;
 
 class EnemyController : public engine::Component {
 public:
+    // Listed in the scene, so that tools reading every enemy each frame do not scan all components.
+    EnemyController() { ListInScene<EnemyController>(); }
     static constexpr float RecoilImpulse = 2.5f; // N·s pushed back along the enemy's facing per shot
 
     // Raised whenever the attentive flag is set, also when it already had that value.

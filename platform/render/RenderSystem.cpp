@@ -59,6 +59,7 @@ RenderSystem& RenderSystem::Install(Scene& scene, std::unique_ptr<RenderBackend>
     RenderSystem* system = scene.FindService<RenderSystem>();
     if (!system) system = &scene.AddService<RenderSystem>();
     system->_backend = backend ? std::move(backend) : CreateNullBackend();
+    system->_gathering = true;
     return *system;
 }
 
@@ -138,6 +139,12 @@ FrameData RenderSystem::BuildFrame(Camera* camera) {
 }
 
 void RenderSystem::Render() {
+    if (!_gathering) {
+        DebugDraw::TakeLines(); // lines live for one frame, drawn or not
+        _stats = {};
+        ++_frames;
+        return;
+    }
     const FrameData frame = BuildFrame(Camera::Main(_scene));
     _backend->Render(frame);
     ++_frames;

@@ -18,7 +18,7 @@ public:
     ~RenderSystem() override;
 
     // Puts `backend` in charge of drawing the scene (replacing the previous one), adding the system
-    // when the scene has none, and returns the system.
+    // when the scene has none, and returns the system, gathering.
     static RenderSystem& Install(Scene& scene, std::unique_ptr<RenderBackend> backend);
     // Install(scene, CreateNullBackend()): for headless runs.
     static RenderSystem& InstallNull(Scene& scene);
@@ -26,8 +26,14 @@ public:
     RenderBackend* Backend() const { return _backend.get(); }
     // Builds this frame's data for `camera` (what Render() sends to the backend); public for tests.
     FrameData BuildFrame(Camera* camera);
-    // Gathers and draws a frame now (the Render hook calls this).
+    // Gathers and draws a frame now (the Render hook calls this). With gathering off, only counts
+    // the frame and drops its debug lines.
     void Render();
+    // On (the default) every frame is gathered, also for the null backend. Off for headless runs
+    // that nothing looks at (bots, replays): the frame then costs nothing, and what the game does is
+    // the same, since gathering only reads the scene.
+    void SetGathering(bool on) { _gathering = on; }
+    bool Gathering() const { return _gathering; }
 
     const RenderStats& LastStats() const { return _stats; }
     std::int64_t FramesRendered() const { return _frames; }
@@ -38,6 +44,7 @@ private:
     Scene::HookId _hook = 0;
     RenderStats _stats;
     std::int64_t _frames = 0;
+    bool _gathering = true;
 };
 
 } // namespace engine

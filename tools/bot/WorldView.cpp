@@ -83,7 +83,8 @@ void ReadPlayer(WorldView& view) {
 }
 
 void ReadEnemies(engine::Scene& scene, WorldView& view) {
-    for (const EnemyController* enemy : scene.FindObjectsOfType<EnemyController>()) {
+    // The scene's list: the active, enabled enemies in creation order.
+    for (const EnemyController* enemy : scene.Listed<EnemyController>()) {
         const Catchable* body = enemy->GetComponent<Catchable>();
         const EnemyKilledDetector* death = enemy->GetComponent<EnemyKilledDetector>();
         if (!body || (death && death->IsKilled())) continue;

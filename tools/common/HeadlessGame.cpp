@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 
 namespace tools {
@@ -27,13 +28,19 @@ std::unique_ptr<GameRuntime> StartHeadless(const std::filesystem::path& assetsDi
     options.assetsDir = assetsDir;
     options.seed = seed;
     options.skipCutScene = true; // tools drive play from frame 31; the camera flight is not theirs
+    // A run starts from the clock and the pointer of a fresh process, also when it is not the first
+    // run of its process (a benchmark plays several): the frame count decides when play starts.
+    engine::Time::Reset();
+    engine::Input::Reset();
     // The clock follows the frames from the start, so that what wakes up reads the clock a replay
     // reads.
     engine::Time::UseManualRealtime(true);
     std::unique_ptr<GameRuntime> game =
         StartGame(options, error, recording ? recording->StoreHook(options) : std::function<void()>());
     if (!game) return nullptr;
-    engine::RenderSystem::InstallNull(game->scene);
+    // Nobody looks at a tool's frames: they are not gathered (a window run installs its own backend,
+    // which gathers).
+    engine::RenderSystem::InstallNull(game->scene).SetGathering(false);
     return game;
 }
 

@@ -31,7 +31,7 @@ private:
 inline constexpr float ToolFrameTime = 1.0f / 60;
 
 // Starts the game headless on `dataDir` with the assets of `assetsDir` (empty: the game's own
-// search) and the engine random seeded with `seed`; drawing goes to the null renderer and the clock
+// search) and the engine random seeded with `seed`; frames are neither gathered nor drawn and the clock
 // only advances with the frames; the first-launch camera flight does not play (nor is it marked as
 // shown). Returns null with the reason in `error` (a bad asset). With `recording` (opened), the run's
 // start-up state goes into it; Attach() it once the driver is ready.

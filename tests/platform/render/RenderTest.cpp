@@ -5,6 +5,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DebugDraw.h"
 #include "platform/render/DecalProjector.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
@@ -214,6 +215,42 @@ TEST_F(RenderTest, FrameCarriesEachDecalsIgnoredLayersAndEachRenderersLayer) {
     EXPECT_EQ(frame.decals[0].ignoreLayers, (1u << 7) | (1u << 31));
     ASSERT_EQ(frame.opaque.size(), 1u);
     EXPECT_EQ(frame.opaque[0].layer, 7);
+}
+
+// Hands nothing on; counts what it was handed.
+class CountingBackend final : public RenderBackend {
+public:
+    explicit CountingBackend(int& frames) : _frames(frames) {}
+    void Render(const FrameData&) override { ++_frames; }
+    bool ReadPixels(int&, int&, std::vector<std::uint8_t>&) override { return false; }
+    const char* Name() const override { return "counting"; }
+
+private:
+    int& _frames;
+};
+
+TEST_F(RenderTest, FramesNotGatheredReachNoBackendAndDropTheirDebugLines) {
+    MakeCamera({0, 8, -8}, {40, 0, 0});
+    MakeBox("Box", {0, 0.5f, 0});
+    int handed = 0;
+    RenderSystem& rs = RenderSystem::Install(scene, std::make_unique<CountingBackend>(handed));
+    rs.Render();
+    ASSERT_EQ(rs.LastStats().opaqueDraws, 1);
+    rs.SetGathering(false);
+    DebugDraw::Line({0, 0, 0}, {1, 0, 0}, Color::White());
+    rs.Render();
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(rs.FramesRendered(), 2);
+    EXPECT_EQ(rs.LastStats().opaqueDraws, 0);
+    // The line belonged to the frame that was not gathered: it is not drawn later.
+    rs.SetGathering(true);
+    EXPECT_TRUE(rs.BuildFrame(Camera::Main(scene)).lines.empty());
+    // A backend put in charge later (a window) gets its frames.
+    rs.SetGathering(false);
+    RenderSystem::Install(scene, std::make_unique<CountingBackend>(handed));
+    EXPECT_TRUE(rs.Gathering());
+    rs.Render();
+    EXPECT_EQ(handed, 2);
 }
 
 // ---- primitives and rigs ----
