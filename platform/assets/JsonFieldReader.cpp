@@ -63,7 +63,8 @@ bool ReadTangent(const Json& j, float& out) {
     return false;
 }
 
-// The registered component name of a reference field's type, else its C++ name.
+// The registered component name of a reference field's type, else its C++ name (for messages only:
+// it walks the whole registry).
 std::string FieldTypeName(const ReferenceType& type) {
     for (const std::string& name : ComponentRegistry::Names())
         if (const ComponentTypeInfo* info = ComponentRegistry::Find(name);
@@ -510,7 +511,6 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     } else {
         Fail(leaf, "expected " + std::string(expected) + ", got " + Describe(*j));
     }
-    const std::string fieldType = FieldTypeName(type);
     GameObject* go = ResolvePath(path);
     if (!go) {
         Fail(leaf, "reference '" + Quote(path) + "' does not resolve: no object at that path from the " +
@@ -519,7 +519,8 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     Object* resolved = type.resolve(*go);
     if (componentName.empty()) {
         if (!resolved)
-            Fail(leaf, "reference '" + Quote(path) + "' does not resolve: that object has no " + fieldType);
+            Fail(leaf, "reference '" + Quote(path) + "' does not resolve: that object has no " +
+                           FieldTypeName(type));
         target = resolved->Id();
         return;
     }
@@ -536,7 +537,7 @@ void JsonFieldReader::Reference(std::string_view name, ObjectId& target, const R
     Object* typed = type.cast(named);
     if (!typed)
         Fail(leaf, "reference '" + Quote(path) + "': its " + componentName + " is not the field's type " +
-                       fieldType);
+                       FieldTypeName(type));
     target = typed->Id();
 }
 

@@ -31,7 +31,8 @@ public:
     void Render();
     // On (the default) every frame is gathered, also for the null backend. Off for headless runs
     // that nothing looks at (bots, replays): the frame then costs nothing, and what the game does is
-    // the same, since gathering only reads the scene.
+    // the same, since gathering only reads the scene. (Renderers still count as visible by their
+    // cameras: what the game does for a visible renderer, such as a cone's sight rays, stays.)
     void SetGathering(bool on) { _gathering = on; }
     bool Gathering() const { return _gathering; }
 

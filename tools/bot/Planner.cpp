@@ -54,6 +54,8 @@ void NavGrid::Build(const WorldView& view) {
     if (e.min.x > e.max.x) {
         _width = _depth = 0;
         _clearance.clear();
+        _blockedBelow.clear();
+        _solidBelow.clear();
         return;
     }
     _origin = e.min - Flat{Margin};
@@ -62,12 +64,44 @@ void NavGrid::Build(const WorldView& view) {
     _clearance.assign(static_cast<std::size_t>(_width * _depth), 0.0f);
     for (int cell = 0; cell < CellCount(); ++cell)
         _clearance[static_cast<std::size_t>(cell)] = bot::Clearance(view, CentreOf(cell));
+    const std::size_t stride = static_cast<std::size_t>(_width) + 1;
+    _blockedBelow.assign(stride * static_cast<std::size_t>(_depth + 1), 0);
+    _solidBelow.assign(_blockedBelow.size(), 0);
+    for (int z = 0; z < _depth; ++z)
+        for (int x = 0; x < _width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(z + 1) * stride + static_cast<std::size_t>(x + 1);
+            const int cell = z * _width + x;
+            _blockedBelow[at] = (Blocked(cell) ? 1 : 0) + _blockedBelow[at - 1] + _blockedBelow[at - stride] -
+                                _blockedBelow[at - stride - 1];
+            _solidBelow[at] = (Solid(cell) ? 1 : 0) + _solidBelow[at - 1] + _solidBelow[at - stride] -
+                              _solidBelow[at - stride - 1];
+        }
+}
+
+int NavGrid::CellX(float x) const {
+    return std::clamp(static_cast<int>(std::floor((x - _origin.x) / CellSize)), 0, _width - 1);
+}
+
+int NavGrid::CellZ(float z) const {
+    return std::clamp(static_cast<int>(std::floor((z - _origin.y) / CellSize)), 0, _depth - 1);
+}
+
+bool NavGrid::BoxFree(Flat a, Flat b, bool solidOnly) const {
+    if (Empty()) return false;
+    const int x0 = std::max(CellX(std::min(a.x, b.x)) - 1, 0),
+              x1 = std::min(CellX(std::max(a.x, b.x)) + 1, _width - 1);
+    const int z0 = std::max(CellZ(std::min(a.y, b.y)) - 1, 0),
+              z1 = std::min(CellZ(std::max(a.y, b.y)) + 1, _depth - 1);
+    const std::vector<int>& below = solidOnly ? _solidBelow : _blockedBelow;
+    const std::size_t stride = static_cast<std::size_t>(_width) + 1;
+    const auto at = [stride](int x, int z) {
+        return static_cast<std::size_t>(z) * stride + static_cast<std::size_t>(x);
+    };
+    return below[at(x1 + 1, z1 + 1)] - below[at(x0, z1 + 1)] - below[at(x1 + 1, z0)] + below[at(x0, z0)] == 0;
 }
 
 int NavGrid::CellOf(Flat p) const {
-    const int x = std::clamp(static_cast<int>(std::floor((p.x - _origin.x) / CellSize)), 0, _width - 1);
-    const int z = std::clamp(static_cast<int>(std::floor((p.y - _origin.y) / CellSize)), 0, _depth - 1);
-    return z * _width + x;
+    return CellZ(p.y) * _width + CellX(p.x);
 }
 
 Flat NavGrid::CentreOf(int cell) const {
@@ -76,6 +110,7 @@ Flat NavGrid::CentreOf(int cell) const {
 }
 
 bool NavGrid::LineClear(Flat a, Flat b, bool solidOnly) const {
+    if (BoxFree(a, b, solidOnly)) return true; // the common case in the open, without sampling
     const float length = engine::Magnitude(b - a);
     // Sight lines are sampled a cell apart; walks twice as finely (a body must not clip a corner).
     const float spacing = solidOnly ? CellSize : CellSize * 0.5f;

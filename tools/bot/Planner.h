@@ -45,9 +45,19 @@ public:
     int NearestFree(Flat p, int reach = 8) const;
 
 private:
+    // Whether the cells of the box spanned by a and b, widened by a cell each way (what rounding may
+    // reach), hold no blocked (or, `solidOnly`, no solid) cell: then no sample between them can hit
+    // one.
+    bool BoxFree(Flat a, Flat b, bool solidOnly) const;
+    int CellX(float x) const;
+    int CellZ(float z) const;
+
     Flat _origin{0};
     int _width = 0, _depth = 0;
     std::vector<float> _clearance;
+    // Counts of blocked and of solid cells in the rectangle from cell (0, 0) up to (x, z) excluded,
+    // at (z * (width + 1) + x): any box's count in four reads.
+    std::vector<int> _blockedBelow, _solidBelow;
 };
 
 // Extra cost per unit walked through each cell (0 = none), laid over the grid for one search.
