@@ -83,6 +83,7 @@ void Brain::UpdateMap(const WorldView& view) {
     _obstacleCount = view.obstacles.size();
     _mapFrame = _frame;
     _grid.Build(view);
+    _enemyCosts.clear(); // laid on the old map
     _route.reset();
 }
 
@@ -92,38 +93,63 @@ Finger Brain::Toward(Flat from, Flat to, float deflection) const {
     return {false, length > 1e-4f ? d / length : Flat{0, 1}, deflection};
 }
 
-CostField Brain::Costs(const WorldView& view, const Catchable* target) const {
-    CostField extra(static_cast<std::size_t>(_grid.CellCount()), 0.0f);
+// What one enemy adds to the cells around him: the cells in creation order of the search, each with
+// the cost it gains.
+void Brain::LayEnemyCost(EnemyCost& share) const {
     const float cell = NavGrid::CellSize;
+    const bool keepAway = share.keepAway, cone = share.cone, gunman = share.gunman;
+    EnemyView e;
+    e.position = share.position, e.forward = share.forward;
+    e.visionRadius = share.visionRadius, e.visionAngle = share.visionAngle;
+    const float reach = keepAway ? KeepAwayRadius : e.visionRadius + ConeMargin;
+    const int r = static_cast<int>(std::ceil(reach / cell)) + 1;
+    const int c = _grid.CellOf(e.position);
+    share.cells.clear();
+    for (int dz = -r; dz <= r; ++dz)
+        for (int dx = -r; dx <= r; ++dx) {
+            const int x = _grid.X(c) + dx, z = _grid.Z(c) + dz;
+            if (!_grid.Inside(x, z)) continue;
+            const int i = z * _grid.Width() + x;
+            const Flat p = _grid.CentreOf(i);
+            const float distance = engine::Magnitude(p - e.position);
+            if (keepAway) {
+                if (distance < KeepAwayRadius) share.cells.emplace_back(i, KeepAwayCost);
+                continue;
+            }
+            if (distance > reach) continue;
+            const bool inCone = cone && InCone(e, p, ConeMargin, ConeMarginDegrees);
+            // Walls hide what lies behind them (the sight line is the dearest test: last).
+            if ((!inCone && !gunman) || !_grid.LineClear(e.position, p, true)) continue;
+            share.cells.emplace_back(i, inCone ? ConeCost * (1.5f - distance / reach) : GunmanCost);
+        }
+}
+
+CostField Brain::Costs(const WorldView& view, const Catchable* target) {
+    CostField extra(static_cast<std::size_t>(_grid.CellCount()), 0.0f);
+    // An enemy whose place, facing, sight and stance are as at the last search (a posted guard) adds
+    // what he added then, on the same map; the shares are summed in the enemies' order, as laid.
+    std::vector<EnemyCost> shares;
     for (const EnemyView& e : view.enemies) {
         if (e.held) continue;
-        const bool keepAway = _style == Style::Passive;
+        EnemyCost share;
+        share.keepAway = _style == Style::Passive;
         // A target that has seen the player is walked at straight; so is anyone when passive (it
         // does not care who sees it, only whom it touches).
-        const bool cone = !keepAway && e.free && !(e.id == target && e.alert);
-        const bool gunman = !keepAway && e.armed && e.alert && e.id != target;
-        const float reach = keepAway ? KeepAwayRadius : e.visionRadius + ConeMargin;
-        const int r = static_cast<int>(std::ceil(reach / cell)) + 1;
-        const int c = _grid.CellOf(e.position);
-        for (int dz = -r; dz <= r; ++dz)
-            for (int dx = -r; dx <= r; ++dx) {
-                const int x = _grid.X(c) + dx, z = _grid.Z(c) + dz;
-                if (!_grid.Inside(x, z)) continue;
-                const int i = z * _grid.Width() + x;
-                const Flat p = _grid.CentreOf(i);
-                const float distance = engine::Magnitude(p - e.position);
-                float& cost = extra[static_cast<std::size_t>(i)];
-                if (keepAway) {
-                    if (distance < KeepAwayRadius) cost += KeepAwayCost;
-                    continue;
-                }
-                if (distance > reach) continue;
-                const bool inCone = cone && InCone(e, p, ConeMargin, ConeMarginDegrees);
-                // Walls hide what lies behind them (the sight line is the dearest test: last).
-                if ((!inCone && !gunman) || !_grid.LineClear(e.position, p, true)) continue;
-                cost += inCone ? ConeCost * (1.5f - distance / reach) : GunmanCost;
-            }
+        share.cone = !share.keepAway && e.free && !(e.id == target && e.alert);
+        share.gunman = !share.keepAway && e.armed && e.alert && e.id != target;
+        share.position = e.position, share.forward = e.forward;
+        share.visionRadius = e.visionRadius, share.visionAngle = e.visionAngle;
+        const auto same = std::find_if(_enemyCosts.begin(), _enemyCosts.end(),
+                                       [&share](const EnemyCost& c) { return c.SameAs(share); });
+        if (same != _enemyCosts.end())
+            share.cells = std::move(same->cells), _enemyCosts.erase(same);
+        else
+            LayEnemyCost(share);
+        for (const auto& [i, cost] : share.cells)
+            extra[static_cast<std::size_t>(i)] += cost;
+        shares.push_back(std::move(share));
     }
+    _enemyCosts = std::move(shares);
     return extra;
 }
 

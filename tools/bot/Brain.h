@@ -62,7 +62,20 @@ private:
     Finger Walk(const WorldView& view, const std::function<bool(Flat)>& isGoal,
                 const std::function<float(Flat)>& remaining, const Catchable* goalId);
     Finger Toward(Flat from, Flat to, float deflection = 1.0f) const;
-    CostField Costs(const WorldView& view, const Catchable* target) const;
+    // One enemy's share of a cost field and what it depends on (besides the map).
+    struct EnemyCost {
+        Flat position{0}, forward{0};
+        float visionRadius = 0, visionAngle = 0;
+        bool keepAway = false, cone = false, gunman = false;
+        std::vector<std::pair<int, float>> cells; // (cell, cost added), in the order laid
+        bool SameAs(const EnemyCost& o) const {
+            return position == o.position && forward == o.forward && visionRadius == o.visionRadius &&
+                   visionAngle == o.visionAngle && keepAway == o.keepAway && cone == o.cone &&
+                   gunman == o.gunman;
+        }
+    };
+    void LayEnemyCost(EnemyCost& share) const;
+    CostField Costs(const WorldView& view, const Catchable* target);
     bool Stuck(const WorldView& view, Finger& escape);
     bool Unreachable(const Catchable* id) const;
 
@@ -70,6 +83,7 @@ private:
     std::mt19937 _random;
     int _zigPhase = 0; // frames: where in its rhythm the dodging slant starts
     NavGrid _grid;
+    std::vector<EnemyCost> _enemyCosts; // the shares of the last cost field, on the current map
     std::size_t _mapSignature = 0;
     std::size_t _obstacleCount = 0;
     int _mapFrame = 0;
