@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 
@@ -45,7 +46,13 @@ void FieldOfView::LateUpdate() {
     _shouldUpdate = engine::Distance(position, _lastPosition) > 0.01f ||
                     engine::Magnitude(rotation - _lastRotation) > 1.0f;
     if (!_shouldUpdate) return;
-    DrawFieldOfView();
+    if (const auto* frames = scene().FindService<engine::RenderSystem>(); frames && !frames->Gathering()) {
+        // Nothing is drawn (a headless run): no cone is built, but the simulation is brought up to
+        // date as the cone's sight rays would have done, so that the game plays the same either way.
+        scene().Service<engine::PhysicsWorld>().ApplyPendingChanges();
+    } else {
+        DrawFieldOfView();
+    }
     StoreTransform();
 }
 

@@ -5,8 +5,8 @@
 // binary search of edgeResolveIterations rays puts extra points at the obstacle's corner. The mesh is
 // rebuilt late in the frame (LateUpdate), only while its renderer is on some camera and only when the
 // object moved more than 0.01 units or turned more than 1 degree since the last rebuild; a cone whose
-// enemy stands still is not rebuilt even when obstacles move. Frame thread only. Units: world units,
-// degrees.
+// enemy stands still is not rebuilt even when obstacles move, nor while frames are not gathered (a
+// headless run that nothing looks at). Frame thread only. Units: world units, degrees.
 //
 // At most MaxViewPoints points make one cone: a step count that would need more is lowered to fit
 // (reported once), and edge points are dropped before any ray point would be.

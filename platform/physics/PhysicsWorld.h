@@ -44,6 +44,10 @@ public:
     // Applies transform moves made since the last step to the simulation now (queries normally see
     // placements as of the last step plus colliders added since).
     void SyncTransforms();
+    // What every query does first, without querying: colliders and bodies added, removed or reshaped
+    // since the last step join the simulation now. For code that skips its queries (nothing to show)
+    // and must leave the simulation as its queries would have.
+    void ApplyPendingChanges();
     std::uint64_t StepCount() const;
 
     // Never report contacts between these two colliders (or stop ignoring them). Kept while both exist.

@@ -197,6 +197,10 @@ bool PhysicsWorld::Impl::CastClosest(const Vector3& origin, const Vector3& direc
     return true;
 }
 
+void PhysicsWorld::ApplyPendingChanges() {
+    if (!_impl->RefuseQueryInStep()) _impl->PrepareQuery();
+}
+
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                            float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     Impl& w = *_impl;
