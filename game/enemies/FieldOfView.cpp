@@ -43,15 +43,19 @@ void FieldOfView::LateUpdate() {
     if (!renderer || !renderer->IsVisible()) return;
     const Vector3 position = transform().Position();
     const Vector3 rotation = transform().EulerAnglesWorld();
+    const engine::RenderSystem* frames = scene().FindService<engine::RenderSystem>();
+    const bool drawn = !frames || frames->Gathering();
     _shouldUpdate = engine::Distance(position, _lastPosition) > 0.01f ||
-                    engine::Magnitude(rotation - _lastRotation) > 1.0f;
+                    engine::Magnitude(rotation - _lastRotation) > 1.0f || (drawn && _meshStale);
     if (!_shouldUpdate) return;
-    if (const auto* frames = scene().FindService<engine::RenderSystem>(); frames && !frames->Gathering()) {
+    if (drawn) {
+        DrawFieldOfView();
+        _meshStale = false;
+    } else {
         // Nothing is drawn (a headless run): no cone is built, but the simulation is brought up to
         // date as the cone's sight rays would have done, so that the game plays the same either way.
         scene().Service<engine::PhysicsWorld>().ApplyPendingChanges();
-    } else {
-        DrawFieldOfView();
+        _meshStale = true;
     }
     StoreTransform();
 }

@@ -5,8 +5,9 @@
 // binary search of edgeResolveIterations rays puts extra points at the obstacle's corner. The mesh is
 // rebuilt late in the frame (LateUpdate), only while its renderer is on some camera and only when the
 // object moved more than 0.01 units or turned more than 1 degree since the last rebuild; a cone whose
-// enemy stands still is not rebuilt even when obstacles move, nor while frames are not gathered (a
-// headless run that nothing looks at). Frame thread only. Units: world units, degrees.
+// enemy stands still is not rebuilt even when obstacles move. While frames are not gathered (a
+// headless run that nothing looks at) no cone is built; the first gathered frame rebuilds it. Frame
+// thread only. Units: world units, degrees.
 //
 // At most MaxViewPoints points make one cone: a step count that would need more is lowered to fit
 // (reported once), and edge points are dropped before any ray point would be.
@@ -84,6 +85,7 @@ private:
     engine::Vector3 _lastPosition{0};
     engine::Vector3 _lastRotation{0};
     bool _shouldUpdate = false;
+    bool _meshStale = false; // a rebuild was skipped while frames were not gathered
     bool _reportedStepClamp = false;
     // Mesh arrays kept between rebuilds so a rebuild allocates nothing once warm.
     std::vector<engine::Vector3> _vertices;

@@ -13,6 +13,7 @@
 #include "game/enemies/FieldOfView.h"
 #include "platform/core/Log.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/RenderSystem.h"
 
 using namespace enemy_test;
 using engine::Vector3;
@@ -239,6 +240,14 @@ TEST(FieldOfViewCone, RebuildsOnlyWhenMovedOrTurnedAndOnScreen) {
     enemy.SetPosition(Vector3(300, 1, 0)); // far off the camera
     world.Step();
     EXPECT_EQ(version(), v) << "off screen";
+    // A headless run that nothing looks at builds no cone; the first gathered frame catches up.
+    enemy.SetPosition(Vector3(0, 1, 0));
+    engine::RenderSystem::InstallNull(world.Scene()).SetGathering(false);
+    world.Step();
+    EXPECT_EQ(version(), v) << "frames not gathered";
+    engine::RenderSystem::InstallNull(world.Scene());
+    world.Step();
+    EXPECT_NE(version(), v) << "gathered again";
 }
 
 TEST(FieldOfViewCone, AFanWithMoreEdgesThanTheBufferHoldsKeepsEveryRayAndNeverOverflows) {
