@@ -50,7 +50,8 @@ public:
     physics_detail::ColliderState* State() const { return _state; }
 
 protected:
-    Collider() = default;
+    // Listed in the scene, so that what reads every collider (tools) need not scan every component.
+    Collider() { ListInScene<Collider>(); }
     // Call after changing shape parameters.
     void ShapeChanged();
     // Local-space box of the unscaled shape around Center() (half extents).

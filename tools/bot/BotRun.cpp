@@ -120,7 +120,7 @@ public:
             return Start();
         }
         if (_won || _lost || _result.frames >= _options.maxFrames) return Finish();
-        WorldView view = Look(_game.scene, _result.frames % ObstacleReadFrames == 1);
+        WorldView view = _eyes.Look(_game.scene, _result.frames % ObstacleReadFrames == 1);
         if (view.obstacles.empty() && view.floors.empty()) {
             view.obstacles = _obstacles, view.floors = _floors, view.groundTop = _groundTop;
         } else {
@@ -164,7 +164,7 @@ private:
                 _connections.push_back(
                     hands->ThrownEvent.Connect([this] { ++_result.throws, _happened = "throw"; }));
             }
-        for (const EnemyView& e : Look(_game.scene).enemies)
+        for (const EnemyView& e : _eyes.Look(_game.scene).enemies)
             ++_result.enemies, _result.armedEnemies += e.armed ? 1 : 0;
         _finger.Apply({}); // the first touch starts play
         _result.frames = 1;
@@ -173,7 +173,7 @@ private:
 
     bool Finish() {
         _over = true;
-        const WorldView view = Look(_game.scene);
+        const WorldView view = _eyes.Look(_game.scene);
         _result.health = view.player.health;
         if (_options.trace)
             Trace(_result.frames, view, _brain, _won ? "won" : _lost ? "lost" : "out of frames");
@@ -187,6 +187,7 @@ private:
     const PlayOptions& _options;
     PlayResult& _result;
     Brain _brain;
+    SceneReader _eyes;
     Finger _finger;
     int _startFrame;
     bool _started = false, _over = false, _won = false, _lost = false;

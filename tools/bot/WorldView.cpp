@@ -45,7 +45,8 @@ void ReadObstacles(engine::Scene& scene, WorldView& view) {
     };
     std::vector<Box> boxes;
     float ground = std::numeric_limits<float>::max();
-    for (engine::Collider* c : scene.FindObjectsOfType<engine::Collider>()) {
+    // The scene's list (active, enabled, in creation order): what Counts() keeps of every collider.
+    for (engine::Collider* c : scene.Listed<engine::Collider>()) {
         if (!Counts(*c)) continue;
         Box b{c, {}, {}};
         c->GetWorldBounds(b.min, b.max);
@@ -82,19 +83,46 @@ void ReadPlayer(WorldView& view) {
     }
 }
 
-void ReadEnemies(engine::Scene& scene, WorldView& view) {
+} // namespace
+
+namespace {
+// The component of type T that GetComponent finds beside `on`: the cached one while it lives
+// (components join the end of an object's list, so it stays the first of its type), else a search.
+template <class T> engine::Handle<T> Refresh(const engine::Handle<T>& cached, const engine::Component& on) {
+    if (T* c = cached.Get(); c && !c->IsDestroying()) return cached;
+    return engine::Handle<T>(on.GetComponent<T>());
+}
+} // namespace
+
+const SceneReader::EnemyParts& SceneReader::PartsOf(const EnemyController& enemy) {
+    EnemyParts parts;
+    parts.enemy = enemy.Id();
+    const auto known = std::find_if(_lastParts.begin(), _lastParts.end(),
+                                    [&](const EnemyParts& p) { return p.enemy == parts.enemy; });
+    if (known != _lastParts.end()) parts = *known;
+    parts.body = Refresh(parts.body, enemy);
+    parts.death = Refresh(parts.death, enemy);
+    parts.eyes = Refresh(parts.eyes, enemy);
+    parts.trigger = Refresh(parts.trigger, enemy);
+    return _parts.emplace_back(parts);
+}
+
+void SceneReader::ReadEnemies(engine::Scene& scene, WorldView& view) {
+    std::swap(_parts, _lastParts);
+    _parts.clear();
     // The scene's list: the active, enabled enemies in creation order.
     for (const EnemyController* enemy : scene.Listed<EnemyController>()) {
-        const Catchable* body = enemy->GetComponent<Catchable>();
-        const EnemyKilledDetector* death = enemy->GetComponent<EnemyKilledDetector>();
+        const EnemyParts& parts = PartsOf(*enemy);
+        const Catchable* body = parts.body.Get();
+        const EnemyKilledDetector* death = parts.death.Get();
         if (!body || (death && death->IsKilled())) continue;
         EnemyView e;
         e.id = body;
         e.position = ToFlat(enemy->transform().Position());
         e.forward = FlatForward(enemy->transform());
-        const EnemyVisionController* eyes = enemy->GetComponent<EnemyVisionController>();
+        const EnemyVisionController* eyes = parts.eyes.Get();
         if (eyes) e.visionRadius = eyes->VisionRadius(), e.visionAngle = eyes->VisionAngle();
-        if (const EnemyShootHandler* trigger = enemy->GetComponent<EnemyShootHandler>()) {
+        if (const EnemyShootHandler* trigger = parts.trigger.Get()) {
             e.armed = trigger->HasGun();
             e.shooting = trigger->IsShooting() || trigger->IsPreparing();
         }
@@ -105,9 +133,7 @@ void ReadEnemies(engine::Scene& scene, WorldView& view) {
     }
 }
 
-} // namespace
-
-WorldView Look(engine::Scene& scene, bool withObstacles) {
+WorldView SceneReader::Look(engine::Scene& scene, bool withObstacles) {
     WorldView view;
     ReadPlayer(view);
     ReadEnemies(scene, view);

@@ -11,6 +11,10 @@
 #include "platform/core/Object.h"
 
 class Catchable;
+class EnemyController;
+class EnemyKilledDetector;
+class EnemyShootHandler;
+class EnemyVisionController;
 namespace engine {
 class Collider;
 class Scene;
@@ -65,10 +69,31 @@ struct WorldView {
     float groundTop = 0; // world y of the walking surface
 };
 
-// Reads the current scene. Enemies killed or being destroyed are left out. The obstacles (and the
-// floor) are read only when `withObstacles`; otherwise they are left empty for the caller to fill
-// from an earlier look (they change rarely, and reading them is the dear part).
-WorldView Look(engine::Scene& scene, bool withObstacles = true);
+// Reads the scene for one run, keeping the components it found on each enemy (as handles) from one
+// look to the next instead of searching every enemy's components every frame.
+class SceneReader {
+public:
+    // Reads the current scene. Enemies killed or being destroyed are left out. The obstacles (and
+    // the floor) are read only when `withObstacles`; otherwise they are left empty for the caller to
+    // fill from an earlier look (they change rarely, and reading them is the dear part).
+    WorldView Look(engine::Scene& scene, bool withObstacles = true);
+
+    // An enemy's parts the bot reads, as GetComponent finds them on his object.
+    struct EnemyParts {
+        engine::ObjectId enemy{};
+        engine::Handle<Catchable> body;
+        engine::Handle<EnemyKilledDetector> death;
+        engine::Handle<EnemyVisionController> eyes;
+        engine::Handle<EnemyShootHandler> trigger;
+    };
+
+private:
+    const EnemyParts& PartsOf(const EnemyController& enemy);
+    void ReadEnemies(engine::Scene& scene, WorldView& view);
+
+    std::vector<EnemyParts> _parts;     // of the enemies of the last look, in its order
+    std::vector<EnemyParts> _lastParts; // swapped in each look
+};
 
 // Nearest point of an obstacle's collider to `at`, on the ground plane, at the height of a body
 // (`at` itself when the collider is gone).
