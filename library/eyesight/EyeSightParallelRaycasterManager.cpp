@@ -56,13 +56,14 @@ void EyeSightParallelRaycasterManager::PrepareArcs(EyeSightArcToRayCastInfo& arc
 }
 
 std::size_t EyeSightParallelRaycasterManager::ConesPerRayJob() const {
-    // About four batches of cones per thread (rays of unequal cost even out), each at least one
-    // worker job's worth of rays.
+    // Small batches, down to one cone, so that cones of unequal cost even out and the threads finish
+    // together (each thread keeps its cones from frame to frame, so a batch costs little to hand
+    // out); at most about sixteen per thread, and each at least one worker job's worth of rays.
     const auto threads = static_cast<std::size_t>(engine::MaxJobThreads());
     const std::size_t cones = std::max<std::size_t>(1, _counts.size());
     const std::size_t raysPerCone = std::max<std::size_t>(1, _flatRayCastInfos.size() / cones);
     return std::max(
-        {std::size_t{1}, cones / (4 * threads), ParallelRaycaster::MinCommandsPerJob / raysPerCone + 1});
+        {std::size_t{1}, cones / (16 * threads), ParallelRaycaster::MinCommandsPerJob / raysPerCone + 1});
 }
 
 void EyeSightParallelRaycasterManager::CastCones(std::size_t begin, std::size_t end) {
