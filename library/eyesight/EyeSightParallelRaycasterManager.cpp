@@ -48,7 +48,7 @@ void EyeSightParallelRaycasterManager::PrepareArcs(EyeSightArcToRayCastInfo& arc
     const std::size_t total = FanStarts(_counts);
     SizeResults(_counts);
     _flatRayCastInfos.resize(total);
-    _job = ArcJob{&arcToRays, arcs, RaycasterOrReport()};
+    detail::StoreIfChanged(_job, ArcJob{&arcToRays, arcs, RaycasterOrReport()}); // every job thread reads it
     if (_job.raycaster)
         _job.raycaster->PrepareRaycast(total);
     else

@@ -73,6 +73,10 @@ private:
         EyeSightArcToRayCastInfo* arcToRays = nullptr;
         std::span<const EyeSightArcInfo> arcs;
         ParallelRaycaster* raycaster = nullptr;
+        bool operator==(const ArcJob& o) const {
+            return arcToRays == o.arcToRays && arcs.data() == o.arcs.data() && arcs.size() == o.arcs.size() &&
+                   raycaster == o.raycaster;
+        }
     } _job; // the arcs being cast (between PrepareArcs and the end of the job)
 
     ParallelRaycaster* RaycasterOrReport();

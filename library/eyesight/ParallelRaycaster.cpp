@@ -1,5 +1,6 @@
 #include "library/eyesight/ParallelRaycaster.h"
 
+#include "library/eyesight/StoreIfChanged.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -42,7 +43,8 @@ void ParallelRaycaster::PrepareRaycast(std::size_t count) {
     _commands.resize(count);
     _hits.resize(count);
     _rayCastResults.resize(count);
-    _query = scene().Service<engine::PhysicsWorld>().PrepareRaycastBatch();
+    // Every job thread reads the query: kept as it is when the new one is the same.
+    detail::StoreIfChanged(_query, scene().Service<engine::PhysicsWorld>().PrepareRaycastBatch());
 }
 
 void ParallelRaycaster::CastRange(std::span<const RayCastInfo> rayCastInfos, std::size_t begin) {

@@ -110,6 +110,8 @@ public:
     // Nearest hit (triggers skipped) of each command into results[i], as RaycastBatch answers it;
     // results must be as long as commands. Allocates nothing.
     void Cast(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+    // The same world and tracer (two such queries answer alike).
+    bool operator==(const RaycastBatchQuery&) const = default;
 
 private:
     friend class PhysicsWorld;
