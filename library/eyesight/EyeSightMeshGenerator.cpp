@@ -113,8 +113,8 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         engine::ParallelForBatches(0, batches, 1, _meshJobAffinity, [&](std::size_t first, std::size_t last) {
             const std::size_t end = std::min(n, last * ConesPerJobBatch);
             for (std::size_t b = first * ConesPerJobBatch; b < end; ++b) {
-                // The inputs were written on other threads: their loads start two cones ahead.
-                if (b + 2 < end) _job.PrefetchInputs(static_cast<int>(b + 2));
+                // The inputs were written on other threads: their loads start four cones ahead.
+                if (b + 4 < end) _job.PrefetchInputs(static_cast<int>(b + 4));
                 BuildCone(b);
             }
         });
