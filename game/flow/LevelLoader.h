@@ -10,7 +10,8 @@ public:
     // local position at the origin) and returns its root transform (valid this frame); null when
     // there is no template or no container.
     engine::Transform* LoadLevel(const engine::Prefab* levelPrefab);
-    // Destroys the current level instance (at the end of the frame; until then old and new coexist).
+    // Destroys the current level instance: absent at once with everything in it, removed at the end
+    // of the frame (until then its objects still take memory beside the new level's).
     void UnloadCurrentLevel();
 
     engine::Transform* LevelContainer() const { return _levelContainer.Get(); }

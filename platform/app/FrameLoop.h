@@ -24,13 +24,14 @@
 //                 AfterLateUpdate hooks (camera-dependent work such as sight-cone meshes).
 //  8. Render      the Render hooks draw (or, headless, gather) what the cameras see; nothing in the
 //                 scene should change here.
-//  9. End         routines waiting for the end of the frame resume, then destruction takes effect:
-//                 OnDisable and OnDestroy of what Destroy() marked during the frame, after which its
-//                 handles, event registrations, tweens and timers owned by it read as absent.
+//  9. End         routines waiting for the end of the frame resume, then what Destroy() marked during
+//                 the frame is taken apart: OnDisable and OnDestroy, then its memory goes.
 //
 // Anywhere in 2-7 a callback may create objects (their Awake and OnEnable run at once, their Start
-// in the next frame's Starts) and call Destroy (the target stays usable until phase 9). Lifecycle
-// notifications (pause, focus, quit) are delivered between frames.
+// in the next frame's Starts) and call Destroy. The target, with everything below it, reads as absent
+// from that call on (handles, event registrations, tweens and timers owned by it, searches), while
+// raw pointers to it stay valid until phase 9. Lifecycle notifications (pause, focus, quit) are
+// delivered between frames.
 #include "platform/scene/Scene.h"
 
 namespace engine {
