@@ -257,8 +257,18 @@ void Conclude(const Recording& recording, const std::string& name, bool sameAsse
 
 } // namespace
 
+namespace {
+// The replay's store is a copy in a temporary folder, removed afterwards: its writes need not wait
+// for the disk. Stores opened after the replay are durable again.
+struct ScratchStores {
+    ScratchStores() { engine::PlayerPrefs::SetDurable(false); }
+    ~ScratchStores() { engine::PlayerPrefs::SetDurable(true); }
+};
+} // namespace
+
 ReplayReport Replay(const Recording& recording, const std::string& name, const ReplaySettings& settings) {
     ReplayReport report;
+    const ScratchStores scratch;
     TempFolder folder;
     if (folder.Path().empty() || !WriteStore(folder.Path(), recording.header)) {
         report.message = "Replay of " + name + " could not prepare its temporary data folder";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/prefs/PlayerPrefs.h"
 #include "tools/bot/Assess.h"
 #include "tools/bot/BotRun.h"
 #include "tools/common/HeadlessGame.h"
@@ -20,6 +21,7 @@ void BM_BotPlaysLevel(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     double gameSeconds = 0;
     bool won = true;
+    engine::PlayerPrefs::SetDurable(false); // each run's store is a scratch one, as the bot's own
     for (auto _ : state) {
         tools::ScratchFolder data("shieldrun-bench-bot");
         bot::PlayOptions options;

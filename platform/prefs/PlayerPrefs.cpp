@@ -55,8 +55,12 @@ std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
+// Whether stores opened from now on wait for the disk (PlayerPrefs::SetDurable).
+std::atomic<bool> durableStores{true};
+
 // Makes a new or renamed entry of the folder survive a power loss.
 void SyncFolder(const fs::path& folder) {
+    if (!durableStores) return;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -352,6 +356,9 @@ struct Store {
         int rc = db.Open(file);
         if (rc != SQLITE_OK) return Failure(rc, db, "cannot be opened");
         sqlite3_busy_timeout(db.get(), 5000);
+        // Before anything is written (the schema of a new store included).
+        if ((rc = db.Exec(durableStores ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF")) != SQLITE_OK)
+            return Failure(rc, db, "cannot be set up");
         OpenResult r = CheckSchema();
         if (r.outcome != OpenOutcome::Ok) return r;
         std::string mode;
@@ -359,8 +366,6 @@ struct Store {
             return Failure(rc, db, "cannot be set up");
         if (mode != "wal")
             Log::Warning("PlayerPrefs: " + Quote(file) + " cannot use a write-ahead log; using " + mode);
-        if ((rc = db.Exec("PRAGMA synchronous=FULL")) != SQLITE_OK)
-            return Failure(rc, db, "cannot be set up");
         r = LoadEntries(into);
         if (r.outcome != OpenOutcome::Ok) return r;
         upsert = db.Prepare("INSERT INTO player_prefs (key, type, value) VALUES (?1, ?2, ?3) "
@@ -865,6 +870,10 @@ bool ParseHexKey(std::string_view text, std::span<std::uint8_t, PrefsEncryption:
 } // namespace
 
 // ---- PlayerPrefs ----
+
+void PlayerPrefs::SetDurable(bool durable) {
+    durableStores = durable;
+}
 
 bool PlayerPrefs::Open(const fs::path& dataFolder) {
     Store& s = TheStore();

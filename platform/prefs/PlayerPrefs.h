@@ -65,6 +65,10 @@ public:
     // Returns false when the folder or file cannot be used at all (the error is logged and the
     // store stays in memory); a damaged file is moved aside and counts as success.
     static bool Open(const std::filesystem::path& dataFolder);
+    // On (the default), every write waits until it is on the disk, so that it survives a power cut.
+    // Off for stores thrown away after use (a tool's scratch folder): writes reach the file without
+    // waiting for the disk. Applies to the stores opened afterwards; any thread.
+    static void SetDurable(bool durable);
     // Writes what is pending and closes the file. Safe to call when nothing is open.
     static void Close();
     static bool IsOpen();

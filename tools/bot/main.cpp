@@ -161,6 +161,8 @@ int PlayOne(const BotOptions& o) {
     std::optional<tools::ScratchFolder> scratch;
     bot::PlayOptions play;
     play.dataDir = o.dataDir.empty() ? scratch.emplace("shieldrun-bot").Path() : o.dataDir;
+    // A scratch store goes with the run: its writes need not wait for the disk.
+    if (scratch) engine::PlayerPrefs::SetDurable(false);
     play.assetsDir = o.assetsDir;
     play.level = o.level;
     play.seed = o.seed;

@@ -97,6 +97,21 @@ TEST(PlayerPrefs, SaveIsOneDurableCommitToTheWriteAheadLog) {
     EXPECT_EQ(QuerySql(store.folder.StoreFile(), "PRAGMA journal_mode"), "wal");
 }
 
+TEST(PlayerPrefs, AStoreThatNeedNotBeDurableStillWritesEverySave) {
+    PlayerPrefs::SetDurable(false);
+    {
+        OpenStore store;
+        PlayerPrefs::SetInt("x", 7);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_EQ(QuerySql(store.folder.StoreFile(), "SELECT value FROM player_prefs WHERE key = 'x'"), "7");
+        PlayerPrefs::Close();
+        PlayerPrefs::SetDurable(true);
+        ASSERT_TRUE(PlayerPrefs::Open(store.folder.path()));
+        EXPECT_EQ(PlayerPrefs::GetInt("x"), 7);
+    }
+    PlayerPrefs::SetDurable(true);
+}
+
 TEST(PlayerPrefs, CloseWritesWhatIsPending) {
     OpenStore store;
     PlayerPrefs::SetString("pending", "yes");
