@@ -136,10 +136,11 @@ TEST(AnalyticsClient, EveryCollectorFailureLosesNothing) {
     ASSERT_TRUE(client.WaitUntilDelivered(Patience));
     for (Mode mode : {Mode::Refuse, Mode::Fail500, Mode::Hang, Mode::Drop}) {
         collector.SetMode(mode);
-        accept(9);
-        // Wait (on a busy machine too) until the failing collector has been tried at least twice (a
-        // hanging collector answers no second connection while it hangs on the first).
+        // Counted before the events go in: the sender may try the failing collector before accept()
+        // returns, and a hanging collector answers no second connection while it hangs on the first.
         const auto requests = collector.Requests();
+        accept(9);
+        // Wait (on a busy machine too) until the failing collector has been tried at least twice.
         const std::int64_t tries = mode == Mode::Refuse ? 0 : mode == Mode::Hang ? 1 : 2;
         const auto deadline = std::chrono::steady_clock::now() + Patience;
         while (std::chrono::steady_clock::now() < deadline &&
