@@ -44,17 +44,14 @@ constexpr float StuckDistance = 0.6f;
 constexpr int EscapeFrames = 24;
 constexpr int UnreachableFrames = 5 * 60;
 
-float AngleBetween(Flat a, Flat b) {
-    const float la = engine::Magnitude(a), lb = engine::Magnitude(b);
+// Degrees between a and b, whose lengths are la and lb.
+float AngleBetween(Flat a, Flat b, float la, float lb) {
     if (la < 1e-5f || lb < 1e-5f) return 0.0f;
     return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)) * engine::Rad2Deg;
 }
 
-bool InCone(const EnemyView& e, Flat p, float extraReach, float extraDegrees) {
-    const Flat d = p - e.position;
-    const float distance = engine::Magnitude(d);
-    if (distance > e.visionRadius + extraReach) return false;
-    return distance < 0.8f || AngleBetween(e.forward, d) <= e.visionAngle * 0.5f + extraDegrees;
+float AngleBetween(Flat a, Flat b) {
+    return AngleBetween(a, b, engine::Magnitude(a), engine::Magnitude(b));
 }
 
 std::size_t Signature(const WorldView& view) {
@@ -104,6 +101,8 @@ void Brain::LayEnemyCost(EnemyCost& share) const {
     const float reach = keepAway ? KeepAwayRadius : e.visionRadius + ConeMargin;
     const int r = static_cast<int>(std::ceil(reach / cell)) + 1;
     const int c = _grid.CellOf(e.position);
+    const float forwardLength = engine::Magnitude(e.forward);
+    const float coneHalfAngle = e.visionAngle * 0.5f + ConeMarginDegrees;
     share.cells.clear();
     for (int dz = -r; dz <= r; ++dz)
         for (int dx = -r; dx <= r; ++dx) {
@@ -117,7 +116,10 @@ void Brain::LayEnemyCost(EnemyCost& share) const {
                 continue;
             }
             if (distance > reach) continue;
-            const bool inCone = cone && InCone(e, p, ConeMargin, ConeMarginDegrees);
+            // Within reach: in the cone when near enough or within its angle (and margin).
+            const bool inCone =
+                cone && (distance < 0.8f ||
+                         AngleBetween(e.forward, p - e.position, forwardLength, distance) <= coneHalfAngle);
             // Walls hide what lies behind them (the sight line is the dearest test: last).
             if ((!inCone && !gunman) || !_grid.LineClear(e.position, p, true)) continue;
             share.cells.emplace_back(i, inCone ? ConeCost * (1.5f - distance / reach) : GunmanCost);

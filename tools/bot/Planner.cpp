@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 
 namespace bot {
 namespace {
@@ -144,18 +143,30 @@ std::optional<Route> FindRoute(const NavGrid& grid, const CostField& extra, Flat
     const int start = grid.NearestFree(from);
     if (start < 0) return std::nullopt;
     const std::size_t n = static_cast<std::size_t>(grid.CellCount());
-    std::vector<float> cost(n, std::numeric_limits<float>::max());
-    std::vector<int> cameFrom(n, -1);
-    std::vector<char> closed(n, 0);
-    using Entry = std::pair<float, int>; // estimated total, cell
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    // The search's tables, kept from one search to the next on this thread (a search every few
+    // frames would otherwise allocate them anew).
+    thread_local std::vector<float> cost;
+    thread_local std::vector<int> cameFrom;
+    thread_local std::vector<char> closed;
+    using Entry = std::pair<float, int>;  // estimated total, cell
+    thread_local std::vector<Entry> open; // a binary heap, cheapest on top
+    cost.assign(n, std::numeric_limits<float>::max());
+    cameFrom.assign(n, -1);
+    closed.assign(n, 0);
+    open.clear();
+    const auto push = [](Entry e) {
+        open.push_back(e);
+        std::push_heap(open.begin(), open.end(), std::greater<>());
+    };
     cost[static_cast<std::size_t>(start)] = 0;
-    open.push({remaining(grid.CentreOf(start)), start});
+    push({remaining(grid.CentreOf(start)), start});
     static constexpr int Dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int Dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    const int width = grid.Width();
     for (int expanded = 0; !open.empty() && expanded < maxExpanded; ++expanded) {
-        const int cell = open.top().second;
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), std::greater<>());
+        const int cell = open.back().second;
+        open.pop_back();
         if (closed[static_cast<std::size_t>(cell)]) continue;
         closed[static_cast<std::size_t>(cell)] = 1;
         if (isGoal(grid.CentreOf(cell))) {
@@ -166,23 +177,24 @@ std::optional<Route> FindRoute(const NavGrid& grid, const CostField& extra, Flat
             std::reverse(route.points.begin(), route.points.end());
             return route;
         }
+        const int cx = grid.X(cell), cz = grid.Z(cell);
+        const float here = cost[static_cast<std::size_t>(cell)];
         for (int k = 0; k < 8; ++k) {
-            const int x = grid.X(cell) + Dx[k], z = grid.Z(cell) + Dz[k];
+            const int x = cx + Dx[k], z = cz + Dz[k];
             if (!grid.Inside(x, z)) continue;
-            const int next = z * grid.Width() + x;
+            const int next = z * width + x;
             // Diagonal steps may not cut a blocked corner.
-            if (grid.Blocked(next) || (k >= 4 && (grid.Blocked(grid.Z(cell) * grid.Width() + x) ||
-                                                  grid.Blocked(z * grid.Width() + grid.X(cell)))))
+            if (grid.Blocked(next) ||
+                (k >= 4 && (grid.Blocked(cz * width + x) || grid.Blocked(z * width + cx))))
                 continue;
             const float step = (k >= 4 ? 1.41421356f : 1.0f) * NavGrid::CellSize;
             const float shy = std::max(0.0f, ShyDistance - grid.Clearance(next)) * WallShyness;
             const float through =
-                cost[static_cast<std::size_t>(cell)] +
-                step * (1.0f + shy + (extra.empty() ? 0.0f : extra[static_cast<std::size_t>(next)]));
+                here + step * (1.0f + shy + (extra.empty() ? 0.0f : extra[static_cast<std::size_t>(next)]));
             if (through >= cost[static_cast<std::size_t>(next)]) continue;
             cost[static_cast<std::size_t>(next)] = through;
             cameFrom[static_cast<std::size_t>(next)] = cell;
-            open.push({through + remaining(grid.CentreOf(next)), next});
+            push({through + remaining(grid.CentreOf(next)), next});
         }
     }
     return std::nullopt;
