@@ -18,10 +18,14 @@
 
 void SoundManager::RegisterSounds() {
     if (engine::Audio::Has("music")) return; // made once per process
+    // Made when first heard: a run without sound (headless) never makes them.
+    const auto made = [](const SoundSynth::Sound& sound) {
+        return [sound] { return SoundSynth::Render(sound, engine::Audio::SampleRate); };
+    };
     for (const SoundSynth::Sound& sound : SoundSynth::Effects())
-        engine::Audio::Register(sound.name, SoundSynth::Render(sound, engine::Audio::SampleRate));
+        engine::Audio::Register(sound.name, made(sound));
     const SoundSynth::Sound music = SoundSynth::MusicLoop();
-    engine::Audio::Register(music.name, SoundSynth::Render(music, engine::Audio::SampleRate));
+    engine::Audio::Register(music.name, made(music));
 }
 
 void SoundManager::OnSoundStateChanged(bool isOn) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -20,8 +21,17 @@ constexpr int MusicChannel = 0; // reserved: effects never take it
 
 struct Sound {
     std::vector<std::int16_t> samples;
+    std::function<std::vector<std::int16_t>()> make; // the samples, not made yet
     Mix_Chunk* chunk = nullptr;
 };
+
+const std::vector<std::int16_t>& Samples(Sound& sound) {
+    if (sound.make) {
+        sound.samples = sound.make();
+        sound.make = nullptr;
+    }
+    return sound.samples;
+}
 
 struct State {
     std::map<std::string, Sound, std::less<>> sounds;
@@ -70,7 +80,7 @@ std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
 
 void MakePlayable(Sound& sound) {
     if (!S().open || sound.chunk) return;
-    const std::vector<std::uint8_t> wav = Wave(sound.samples);
+    const std::vector<std::uint8_t> wav = Wave(Samples(sound));
     sound.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     if (!sound.chunk) Log::Error(std::string("A sound could not be prepared for playing: ") + Mix_GetError());
 }
@@ -160,10 +170,15 @@ bool Audio::IsDeviceOpen() {
 }
 
 void Audio::Register(const std::string& name, std::vector<std::int16_t> samples) {
+    Register(name, [samples = std::move(samples)]() mutable { return std::move(samples); });
+}
+
+void Audio::Register(const std::string& name, std::function<std::vector<std::int16_t>()> make) {
     Sound& sound = S().sounds[name];
     if (S().open && S().music == name) Mix_HaltChannel(MusicChannel);
     FreeChunk(sound);
-    sound.samples = std::move(samples);
+    sound.samples.clear();
+    sound.make = std::move(make);
     MakePlayable(sound);
     if (S().music == name) StartMusic();
 }
@@ -174,7 +189,7 @@ bool Audio::Has(std::string_view name) {
 
 float Audio::Duration(std::string_view name) {
     auto it = S().sounds.find(name);
-    return it == S().sounds.end() ? 0.0f : static_cast<float>(it->second.samples.size()) / SampleRate;
+    return it == S().sounds.end() ? 0.0f : static_cast<float>(Samples(it->second).size()) / SampleRate;
 }
 
 void Audio::Play(std::string_view name, float volume) {

@@ -5,6 +5,7 @@
 // request is still recorded (Requests, Music) so tests and bots can observe which sounds were asked
 // for. Muted (the player's sound switch), nothing plays and nothing is recorded. Frame thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ public:
 
     // Registers (or replaces) a sound: mono samples at SampleRate.
     static void Register(const std::string& name, std::vector<std::int16_t> samples);
+    // The same, with the samples made by `make` only when first needed (the output opens, or the
+    // duration is asked): a run without sound (headless) never makes them.
+    static void Register(const std::string& name, std::function<std::vector<std::int16_t>()> make);
     static bool Has(std::string_view name);
     // Duration of a registered sound in seconds (0 when unknown).
     static float Duration(std::string_view name);

@@ -41,6 +41,23 @@ TEST(Audio, RequestsAreRecordedByNameMutedOnesAreNotAndUnknownNamesAreReportedOn
     Audio::ResetRecord();
 }
 
+TEST(Audio, ASoundGivenByItsMakerIsMadeOnlyWhenFirstNeeded) {
+    Audio::ResetRecord();
+    Audio::SetMuted(false);
+    int made = 0;
+    Audio::Register("made", [&made] {
+        ++made;
+        return Beep(Audio::SampleRate / 4);
+    });
+    Audio::Play("made"); // no output: asked for, never heard
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(Audio::Requests(), (std::vector<std::string>{"made"}));
+    EXPECT_NEAR(Audio::Duration("made"), 0.25f, 1e-4f);
+    EXPECT_NEAR(Audio::Duration("made"), 0.25f, 1e-4f);
+    EXPECT_EQ(made, 1);
+    Audio::ResetRecord();
+}
+
 TEST(Audio, ARealOutputPlaysEffectsAndMusicAndCloses) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1); // SDL's silent output: the mixer runs for real
     Audio::Register("beep", Beep(Audio::SampleRate / 20));
