@@ -114,9 +114,19 @@ bool NavGrid::LineClear(Flat a, Flat b, bool solidOnly) const {
     // Sight lines are sampled a cell apart; walks twice as finely (a body must not clip a corner).
     const float spacing = solidOnly ? CellSize : CellSize * 0.5f;
     const int steps = std::max(1, static_cast<int>(std::ceil(length / spacing)));
-    for (int i = 1; i <= steps; ++i) {
-        const int cell = CellOf(a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
-        if (solidOnly ? Solid(cell) : Blocked(cell)) return false;
+    const auto sample = [&](int i) {
+        return a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
+    };
+    // Samples go a few at a time: those of a stretch lie in the box of its first and last (each
+    // coordinate grows or shrinks steadily with i), so a stretch whose box is free is clear.
+    constexpr int Stretch = 4;
+    for (int first = 1; first <= steps; first += Stretch) {
+        const int last = std::min(first + Stretch - 1, steps);
+        if (last > first && BoxFree(sample(first), sample(last), solidOnly)) continue;
+        for (int i = first; i <= last; ++i) {
+            const int cell = CellOf(sample(i));
+            if (solidOnly ? Solid(cell) : Blocked(cell)) return false;
+        }
     }
     return true;
 }
