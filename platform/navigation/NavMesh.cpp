@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -106,6 +108,52 @@ void NavMesh::Release() {
     _impl->polygons = 0;
 }
 
+namespace {
+
+template <class T> void Append(std::string& key, const T* values, std::size_t count) {
+    key.append(reinterpret_cast<const char*>(values), count * sizeof(T));
+}
+
+// Everything a bake's result follows from, as bytes: the same key gives the same navigation data.
+std::string BakeKey(const NavMeshBuildSettings& s, const std::vector<float>& verts,
+                    const std::vector<int>& indices, const std::vector<Piece>& pieces) {
+    std::string key;
+    const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb,
+                              s.agentSlope,  s.cellSize,    s.cellHeight};
+    Append(key, settings, std::size(settings));
+    const std::size_t sizes[] = {verts.size(), indices.size(), pieces.size()};
+    Append(key, sizes, std::size(sizes));
+    Append(key, verts.data(), verts.size());
+    Append(key, indices.data(), indices.size());
+    for (const Piece& p : pieces) {
+        const int counts[] = {p.firstTriangle, p.triangleCount, static_cast<int>(p.hull.size())};
+        const float heights[] = {p.bottom, p.top};
+        Append(key, counts, std::size(counts));
+        Append(key, heights, std::size(heights));
+        Append(key, p.hull.data(), p.hull.size());
+    }
+    return key;
+}
+
+// The last bakes' navigation data by their inputs: a level loaded again in the same process (a
+// benchmark playing it run after run, a replay after its recording) is not baked again.
+struct BakedData {
+    std::string key;
+    std::vector<unsigned char> data;
+    int polygons = 0;
+};
+constexpr std::size_t BakesKept = 4;
+std::mutex bakesMutex;
+std::vector<BakedData> bakes; // newest last
+
+const BakedData* FindBake(const std::string& key) {
+    for (const BakedData& b : bakes)
+        if (b.key == key) return &b;
+    return nullptr;
+}
+
+} // namespace
+
 bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     Release();
     _impl->settings = s;
@@ -174,6 +222,11 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
         verts.insert(verts.end(), {p.x, p.y, p.z});
     const int nverts = static_cast<int>(points.size());
     const int ntris = static_cast<int>(indices.size() / 3);
+    const std::string key = BakeKey(s, verts, indices, pieces);
+    {
+        const std::lock_guard lock(bakesMutex);
+        if (const BakedData* known = FindBake(key)) return Load(known->data, known->polygons);
+    }
 
     // ---- voxelise ----
     rcContext ctx(false);
@@ -268,6 +321,25 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&params, &data, &size)) return fail("could not create the navigation data");
+    BakedData baked{key, std::vector<unsigned char>(data, data + size), pmesh->npolys};
+    dtFree(data);
+    if (!Load(baked.data, baked.polygons)) return false;
+    const std::lock_guard lock(bakesMutex);
+    if (bakes.size() == BakesKept) bakes.erase(bakes.begin());
+    bakes.push_back(std::move(baked));
+    return true;
+}
+
+bool NavMesh::Load(const std::vector<unsigned char>& navData, int polygons) {
+    auto fail = [](const std::string& why) {
+        Log::Error("NavMesh bake failed: " + why);
+        return false;
+    };
+    // Detour keeps (and frees) its own copy of the data.
+    const int size = static_cast<int>(navData.size());
+    auto* data = static_cast<unsigned char*>(dtAlloc(navData.size(), DT_ALLOC_PERM));
+    if (!data) return fail("out of memory for the navigation data");
+    std::copy(navData.begin(), navData.end(), data);
     std::unique_ptr<dtNavMesh, DetourDeleter> mesh(dtAllocNavMesh());
     if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
         dtFree(data);
@@ -287,7 +359,7 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     _impl->mesh = std::move(mesh);
     _impl->query = std::move(query);
     _impl->crowd = std::move(crowd);
-    _impl->polygons = pmesh->npolys;
+    _impl->polygons = polygons;
     for (NavMeshAgent* a : _impl->agents)
         _impl->Place(*a, a->FootPosition());
     return true;

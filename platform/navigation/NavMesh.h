@@ -54,7 +54,8 @@ public:
 
     // Replaces the mesh by one baked from the scene's static colliders now. Returns false (with an
     // error in the log, and no mesh) when there is no walkable geometry or the build fails. Agents
-    // are placed on the new mesh at their objects' positions.
+    // are placed on the new mesh at their objects' positions. The same colliders and settings as one
+    // of the last few bakes of the process (on any thread) give that bake's mesh without baking.
     bool Bake(const NavMeshBuildSettings& settings = {});
     // Frees the mesh; agents stay but do nothing until the next bake.
     void Release();
@@ -75,6 +76,9 @@ public:
     Impl& Internal() { return *_impl; }
 
 private:
+    // Puts baked navigation data (with its polygon count) in charge, as the end of a bake.
+    bool Load(const std::vector<unsigned char>& navData, int polygons);
+
     std::unique_ptr<Impl> _impl;
 };
 

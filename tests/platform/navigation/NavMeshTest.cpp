@@ -178,6 +178,21 @@ TEST_F(NavMeshTest, LevelDestroyedThisFrameDoesNotShapeTheNextBake) {
     EXPECT_TRUE(Mesh().SamplePosition(Vector3(-4, 0, 0), 0.3f).hit);
 }
 
+TEST_F(NavMeshTest, ABakeAgainOfTheSameCollidersGivesTheSameMeshAndAMovedWallANewOne) {
+    ASSERT_TRUE(Mesh().Bake());
+    const int polygons = Mesh().PolygonCount();
+    const NavMeshHit beside = Mesh().SamplePosition(Vector3(-4, 0.5f, 0.1f), 2.5f, 1);
+    ASSERT_TRUE(Mesh().Bake()); // the process has baked these colliders before: served as then
+    EXPECT_EQ(Mesh().PolygonCount(), polygons);
+    const NavMeshHit again = Mesh().SamplePosition(Vector3(-4, 0.5f, 0.1f), 2.5f, 1);
+    ASSERT_TRUE(again.hit && beside.hit);
+    EXPECT_EQ(again.position, beside.position);
+    scene.Find("wall")->transform().SetPosition(Vector3(-2, 1.5f, 10));
+    ASSERT_TRUE(Mesh().Bake());
+    EXPECT_TRUE(Mesh().SamplePosition(Vector3(-4, 0, 0), 0.3f).hit);
+    EXPECT_FALSE(Mesh().SamplePosition(Vector3(-4, 0, 10), 0.3f).hit);
+}
+
 TEST_F(NavMeshTest, BakingAnEmptySceneFailsWithAReason) {
     SceneWith<engine::PhysicsWorld, engine::NavMesh> empty;
     LogCapture log;
