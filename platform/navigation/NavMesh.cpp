@@ -146,6 +146,11 @@ constexpr std::size_t BakesKept = 4;
 std::mutex bakesMutex;
 std::vector<BakedData> bakes; // newest last
 
+bool BakeFailed(const std::string& why) {
+    Log::Error("NavMesh bake failed: " + why);
+    return false;
+}
+
 const BakedData* FindBake(const std::string& key) {
     for (const BakedData& b : bakes)
         if (b.key == key) return &b;
@@ -157,10 +162,6 @@ const BakedData* FindBake(const std::string& key) {
 bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     Release();
     _impl->settings = s;
-    auto fail = [](const std::string& why) {
-        Log::Error("NavMesh bake failed: " + why);
-        return false;
-    };
 
     // ---- input: static colliders as world triangles ----
     std::vector<Vector3> points;
@@ -185,7 +186,7 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
         piece.hull = FootprintHull(std::move(footprint));
         pieces.push_back(std::move(piece));
     }
-    if (pieces.empty()) return fail("the scene has no static colliders");
+    if (pieces.empty()) return BakeFailed("the scene has no static colliders");
     float groundTop = std::numeric_limits<float>::max();
     for (const Piece& p : pieces)
         groundTop = std::min(groundTop, p.top);
@@ -250,7 +251,7 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
 
     RcPtr<rcHeightfield> hf(rcAllocHeightfield());
     if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return fail("out of memory for the height field");
+        return BakeFailed("out of memory for the height field");
     std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), RC_NULL_AREA);
     for (const Piece& p : pieces)
         if (!isObstacle(p))
@@ -259,14 +260,14 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
                                     &areas[static_cast<std::size_t>(p.firstTriangle)]);
     if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, indices.data(), areas.data(), ntris, *hf,
                               cfg.walkableClimb))
-        return fail("could not rasterise the colliders");
+        return BakeFailed("could not rasterise the colliders");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
 
     RcPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
     if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
-        return fail("could not compact the height field");
+        return BakeFailed("could not compact the height field");
     hf.reset();
     // Recast sees surfaces, not solids: carve the obstacles' volumes before eroding.
     for (const Piece& p : pieces)
@@ -274,23 +275,23 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
             rcMarkConvexPolyArea(&ctx, p.hull.data(), static_cast<int>(p.hull.size() / 3),
                                  p.bottom - s.agentClimb, p.top + s.agentHeight, RC_NULL_AREA, *chf);
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
-        return fail("could not erode the walkable area");
+        return BakeFailed("could not erode the walkable area");
     // Monotone partitioning: a third of the watershed's cost, and our levels are open floors where its
     // long thin regions do no harm.
     if (!rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
-        return fail("could not build regions");
+        return BakeFailed("could not build regions");
 
     RcPtr<rcContourSet> contours(rcAllocContourSet());
     if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
-        return fail("could not trace contours");
+        return BakeFailed("could not trace contours");
     RcPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh))
-        return fail("could not build polygons");
+        return BakeFailed("could not build polygons");
     RcPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
     if (!dmesh ||
         !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return fail("could not build the detail mesh");
-    if (pmesh->npolys == 0) return fail("no walkable surface (is there a ground collider?)");
+        return BakeFailed("could not build the detail mesh");
+    if (pmesh->npolys == 0) return BakeFailed("no walkable surface (is there a ground collider?)");
     for (int i = 0; i < pmesh->npolys; ++i) {
         if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->areas[i] = WalkableArea;
         pmesh->flags[i] = static_cast<unsigned short>(1u << pmesh->areas[i]);
@@ -320,7 +321,8 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
     params.buildBvTree = true;
     unsigned char* data = nullptr;
     int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return fail("could not create the navigation data");
+    if (!dtCreateNavMeshData(&params, &data, &size))
+        return BakeFailed("could not create the navigation data");
     BakedData baked{key, std::vector<unsigned char>(data, data + size), pmesh->npolys};
     dtFree(data);
     if (!Load(baked.data, baked.polygons)) return false;
@@ -331,25 +333,21 @@ bool NavMesh::Bake(const NavMeshBuildSettings& s) {
 }
 
 bool NavMesh::Load(const std::vector<unsigned char>& navData, int polygons) {
-    auto fail = [](const std::string& why) {
-        Log::Error("NavMesh bake failed: " + why);
-        return false;
-    };
     // Detour keeps (and frees) its own copy of the data.
     const int size = static_cast<int>(navData.size());
     auto* data = static_cast<unsigned char*>(dtAlloc(navData.size(), DT_ALLOC_PERM));
-    if (!data) return fail("out of memory for the navigation data");
+    if (!data) return BakeFailed("out of memory for the navigation data");
     std::copy(navData.begin(), navData.end(), data);
     std::unique_ptr<dtNavMesh, DetourDeleter> mesh(dtAllocNavMesh());
     if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
         dtFree(data);
-        return fail("could not initialise the navigation mesh");
+        return BakeFailed("could not initialise the navigation mesh");
     }
     std::unique_ptr<dtNavMeshQuery, DetourDeleter> query(dtAllocNavMeshQuery());
     std::unique_ptr<dtCrowd, DetourDeleter> crowd(dtAllocCrowd());
     if (!query || dtStatusFailed(query->init(mesh.get(), 4096)) || !crowd ||
         !crowd->init(Impl::MaxAgents, Impl::MaxAgentRadius, mesh.get()))
-        return fail("could not initialise queries");
+        return BakeFailed("could not initialise queries");
     dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = 5;
     avoidance.adaptiveRings = 2;
