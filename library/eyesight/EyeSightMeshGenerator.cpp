@@ -110,7 +110,7 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         // Engine meshes are touched afterwards, on this thread.
         const std::size_t n = _meshTransforms.size();
         const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
-        engine::ParallelForBatches(0, batches, 1, _meshJobAffinity, [&](std::size_t first, std::size_t last) {
+        engine::ParallelForBatches(0, batches, 1, [&](std::size_t first, std::size_t last) {
             const std::size_t end = std::min(n, last * ConesPerJobBatch);
             for (std::size_t b = first * ConesPerJobBatch; b < end; ++b) {
                 // The inputs were written on other threads: their loads start four cones ahead.

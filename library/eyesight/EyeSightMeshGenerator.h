@@ -13,7 +13,6 @@
 #include "library/eyesight/EyeSightRecords.h"
 #include "library/eyesight/UpdateMeshInfoJob.h"
 #include "library/services/Singleton.h"
-#include "platform/jobs/JobSystem.h"
 
 namespace engine {
 class Mesh;
@@ -101,7 +100,6 @@ private:
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
     std::vector<ConeHandOver> _handOvers;
-    engine::JobAffinity _meshJobAffinity; // each batch of cones built by the same thread frame after frame
     bool _sharedLayoutBuilt = false;      // _job's triangles and uv hold the layout of its countInBatch
     std::vector<int> _rayCounts;
     std::vector<int> _indexBySlot; // cone index by transform id slot (checked against the id), or -1

@@ -61,6 +61,9 @@ std::size_t EyeSightParallelRaycasterManager::ConesPerRayJob() const {
     // out); at most about sixteen per thread, and each at least one worker job's worth of rays.
     const auto threads = static_cast<std::size_t>(engine::MaxJobThreads());
     const std::size_t cones = std::max<std::size_t>(1, _counts.size());
+    // A few hundred rays cost less than waking the job threads (and keeping them awake after):
+    // those frames cast on the calling thread, in one batch.
+    if (_flatRayCastInfos.size() < MinRaysToSplit) return cones;
     const std::size_t raysPerCone = std::max<std::size_t>(1, _flatRayCastInfos.size() / cones);
     return std::max(
         {std::size_t{1}, cones / (16 * threads), ParallelRaycaster::MinCommandsPerJob / raysPerCone + 1});

@@ -46,6 +46,8 @@ public:
     // `arcs` must outlive the job.
     void PrepareArcs(EyeSightArcToRayCastInfo& arcToRays, std::span<const EyeSightArcInfo> arcs);
     std::size_t ConesPerRayJob() const;
+    // Frames with fewer rays than this cast them all in one batch on the calling thread.
+    static constexpr std::size_t MinRaysToSplit = 2048;
     // Rays per fan of the last PrepareArcs (or GetRayCastInfos / GetterResults).
     std::span<const int> FanRayCounts() const { return _counts; }
     void CastCones(std::size_t begin, std::size_t end);

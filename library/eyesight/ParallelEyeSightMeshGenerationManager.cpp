@@ -28,7 +28,7 @@ void ParallelEyeSightMeshGenerationManager::RunFrame() {
     const bool prepared = generator.PrepareMeshJob(rays.FanRayCounts());
     const std::vector<EyesightRayCastInfo>& fans = _eyeSightArcToRayCastInfo->RayCastInfos();
     const std::vector<EyesightRayCastResult>& answers = rays.EyesightRayCastResults();
-    engine::ParallelForBatches(0, _arcs.size(), rays.ConesPerRayJob(), _rayJobAffinity,
+    engine::ParallelForBatches(0, _arcs.size(), rays.ConesPerRayJob(),
                                [&](std::size_t begin, std::size_t end) {
                                    rays.CastCones(begin, end);
                                    for (std::size_t i = begin; prepared && i < end; ++i)

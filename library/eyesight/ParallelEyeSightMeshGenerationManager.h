@@ -7,7 +7,6 @@
 
 #include "library/eyesight/EyeSightRecords.h"
 #include "library/eyesight/ProfilerMarker.h"
-#include "platform/jobs/JobSystem.h"
 #include "platform/scene/Component.h"
 
 namespace TazuLabs::EyeSight {
@@ -38,7 +37,6 @@ private:
     engine::Handle<EyeSightArcToRayCastInfo> _eyeSightArcToRayCastInfo;
     ProfilerMarker _marker{"EyeSight"};
     std::vector<EyeSightArcInfo> _arcs;  // this frame's copy of the registered arcs (storage reused)
-    engine::JobAffinity _rayJobAffinity; // each cone's rays cast by the same thread frame after frame
     bool _reportedMissing = false;
 };
 

@@ -1,17 +1,29 @@
 #include "platform/jobs/JobSystem.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
 
-// oneTBB hands work over with its own atomics, which valgrind's thread checkers cannot see. These
-// annotations state the ordering TBB guarantees (the caller's writes happen before every batch; every
-// batch happens before the call returns), so helgrind checks what runs inside the batches and not
-// TBB's scheduler. They cost a few instructions outside valgrind.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SR_CPU_RELAX() _mm_pause()
+#elif defined(__aarch64__)
+#define SR_CPU_RELAX() asm volatile("yield")
+#else
+#define SR_CPU_RELAX() ((void)0)
+#endif
+
+// The pool hands work over with its own atomics, which valgrind's thread checkers cannot see. These
+// annotations state the ordering it guarantees (the caller's writes happen before every batch; every
+// batch happens before the call returns), so helgrind checks what runs inside the batches. They cost
+// a few instructions outside valgrind.
 #if __has_include(<valgrind/helgrind.h>)
 #include <valgrind/helgrind.h>
 #define SR_HAPPENS_BEFORE(x) ANNOTATE_HAPPENS_BEFORE(x)
@@ -25,51 +37,208 @@ namespace engine {
 
 namespace {
 
-// The loops' common body: fn over [begin, end) in batches of at least minBatch, with `partitioner`
-// choosing how the range is split and where the pieces run.
-template <class Partitioner>
-void RunBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
-                FunctionRef<void(std::size_t, std::size_t)> fn, Partitioner& partitioner) {
-    if (end <= begin) return;
-    minBatch = std::max<std::size_t>(minBatch, 1);
-    if (end - begin < 2 * minBatch) {
-        fn(begin, end); // too short to split into two batches of minBatch
-        return;
+using Clock = std::chrono::steady_clock;
+
+// How long a job thread that just worked keeps watching for the next loop before it sleeps. A
+// frame's loops come some tens of microseconds apart, and waking a sleeping thread costs as much
+// again (far more on a virtual machine), so the threads bridge those gaps awake; an idle game or one
+// whose loops are far apart lets them sleep.
+constexpr auto SpinTime = std::chrono::microseconds(150);
+
+// The most batches one loop is cut into per thread: enough for threads that finish early to even
+// out the others by taking their batches, few enough that handing them out stays cheap.
+constexpr std::size_t BatchesPerThread = 16;
+
+constexpr int MaxThreads = 256;
+
+// One thread's part of a loop: batches [next, end). The owner takes them from the front; so do
+// threads that finished their own part.
+struct alignas(64) Share {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+};
+
+// The loop in flight. The caller writes it before opening the loop and waits, before it returns, for
+// every thread that joined to leave.
+struct Loop {
+    const FunctionRef<void(std::size_t, std::size_t)>* fn = nullptr;
+    std::size_t begin = 0, count = 0, batches = 0;
+    int threads = 1;
+    Share shares[MaxThreads];
+    alignas(64) std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+
+    // Thread `thread`'s own part first (the same batches as in the last run of a loop of this shape),
+    // then whatever is left of the others', nearest first.
+    void Run(int thread) {
+        for (int k = 0; k < threads && !failed.load(std::memory_order_relaxed); ++k)
+            RunShare(shares[(thread + k) % threads]);
     }
-    // A blocked range splits in halves while it is longer than its grain, so a grain of
-    // 2 * minBatch - 1 never leaves a piece shorter than minBatch.
-    const tbb::blocked_range<std::size_t> range(begin, end, 2 * minBatch - 1);
-    int start = 0, done = 0;
-    SR_HAPPENS_BEFORE(&start);
-    tbb::parallel_for(
-        range,
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            SR_HAPPENS_AFTER(&start);
-            fn(r.begin(), r.end());
-            SR_HAPPENS_BEFORE(&done);
-        },
-        partitioner);
-    SR_HAPPENS_AFTER(&done);
-}
+
+private:
+    void RunShare(Share& share) {
+        while (share.next.load(std::memory_order_relaxed) < share.end) {
+            const std::size_t b = share.next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= share.end || failed.load(std::memory_order_relaxed)) return;
+            try {
+                (*fn)(begin + b * count / batches, begin + (b + 1) * count / batches);
+            } catch (...) {
+                std::lock_guard lock(errorMutex);
+                if (!error) error = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
+};
+
+thread_local int tThreadIndex = 0;     // 0 on the frame thread (and any thread not the pool's)
+thread_local bool tInLoop = false;     // running a batch: loops started now run on this thread
+
+// The frame thread's fork/join pool: the hardware's threads minus one, started at the first loop.
+// Never destroyed (its threads may still be watching for work while the process exits).
+class Pool {
+public:
+    static Pool& Get() {
+        static Pool* pool = new Pool; // NOLINT: leaked on purpose, see above
+        return *pool;
+    }
+
+    int HardwareThreads() const { return _hardware; }
+    int Limit() const { return _limit.load(std::memory_order_relaxed); }
+    void SetLimit(int threads) { _limit.store(std::clamp(threads, 1, _hardware), std::memory_order_relaxed); }
+
+    // Runs `batches` batches of [begin, end) on the caller and up to Limit() - 1 job threads;
+    // returns when all of them have left the loop, rethrowing the first exception of a batch.
+    void Run(std::size_t begin, std::size_t end, std::size_t batches,
+             const FunctionRef<void(std::size_t, std::size_t)>& fn) {
+        std::lock_guard owner(_owner);
+        EnsureWorkers();
+        Loop& loop = _loop;
+        loop.fn = &fn;
+        loop.begin = begin;
+        loop.count = end - begin;
+        loop.batches = batches;
+        loop.threads = static_cast<int>(std::min(static_cast<std::size_t>(Limit()), batches));
+        for (std::size_t t = 0, n = static_cast<std::size_t>(loop.threads); t < n; ++t) {
+            loop.shares[t].next.store(batches * t / n, std::memory_order_relaxed);
+            loop.shares[t].end = batches * (t + 1) / n;
+        }
+        loop.failed.store(false, std::memory_order_relaxed);
+        loop.error = nullptr;
+        SR_HAPPENS_BEFORE(&_loop);
+        _state.fetch_add(1, std::memory_order_seq_cst); // odd: open
+        if (_sleepers.load(std::memory_order_seq_cst) > 0) _state.notify_all();
+        tInLoop = true;
+        loop.Run(0);
+        tInLoop = false;
+        _state.fetch_add(1, std::memory_order_seq_cst); // even: closed, late comers stay out
+        WaitUntilAllLeft();
+        SR_HAPPENS_AFTER(&_loop.count);
+        if (loop.error) std::rethrow_exception(loop.error);
+    }
+
+private:
+    Pool() : _hardware(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads)) {
+        _limit.store(_hardware, std::memory_order_relaxed);
+        // A forked child has none of the threads: it starts its own at its first loop.
+        pthread_atfork(nullptr, nullptr, [] { Get().AfterFork(); });
+    }
+
+    void AfterFork() {
+        _started = false;
+        _sleepers.store(0, std::memory_order_relaxed);
+        _inside.store(0, std::memory_order_relaxed);
+    }
+
+    void EnsureWorkers() {
+        if (_started) return;
+        _started = true;
+        for (int i = 1; i < _hardware; ++i)
+            std::thread([this, i] { WorkerMain(i); }).detach();
+    }
+
+    void WaitUntilAllLeft() const {
+        for (int spins = 0; _inside.load(std::memory_order_seq_cst) != 0; ++spins) {
+            if (spins < 4096)
+                SR_CPU_RELAX();
+            else
+                std::this_thread::yield(); // one was preempted inside its batch
+        }
+    }
+
+    void WorkerMain(int index) {
+        tThreadIndex = index;
+        const std::string name = "job-" + std::to_string(index);
+        pthread_setname_np(pthread_self(), name.c_str());
+        std::uint32_t seen = _state.load(std::memory_order_acquire);
+        Clock::time_point awakeUntil = Clock::now();
+        for (;;) {
+            seen = WaitForChange(seen, awakeUntil);
+            if ((seen & 1u) != 0 && Join(index, seen)) awakeUntil = Clock::now() + SpinTime;
+        }
+    }
+
+    // The next value of the loop counter after `seen`: watched for until `awakeUntil`, then slept on.
+    std::uint32_t WaitForChange(std::uint32_t seen, Clock::time_point awakeUntil) {
+        for (int spins = 1;; ++spins) {
+            const std::uint32_t state = _state.load(std::memory_order_acquire);
+            if (state != seen) return state;
+            SR_CPU_RELAX();
+            if (spins % 64 == 0 && Clock::now() > awakeUntil) break;
+        }
+        _sleepers.fetch_add(1, std::memory_order_seq_cst);
+        std::uint32_t state = _state.load(std::memory_order_seq_cst);
+        while (state == seen) {
+            _state.wait(seen, std::memory_order_seq_cst);
+            state = _state.load(std::memory_order_seq_cst);
+        }
+        _sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        return state;
+    }
+
+    // Takes part in the loop opened as `state` if it is still open and wants this thread.
+    bool Join(int index, std::uint32_t state) {
+        _inside.fetch_add(1, std::memory_order_seq_cst);
+        const bool joined = _state.load(std::memory_order_seq_cst) == state && index < _loop.threads;
+        if (joined) {
+            SR_HAPPENS_AFTER(&_loop);
+            tInLoop = true;
+            _loop.Run(index);
+            tInLoop = false;
+            SR_HAPPENS_BEFORE(&_loop.count);
+        }
+        _inside.fetch_sub(1, std::memory_order_seq_cst);
+        return joined;
+    }
+
+    const int _hardware;
+    std::atomic<int> _limit{1};
+    std::mutex _owner; // one loop at a time
+    bool _started = false;
+    Loop _loop;
+    // Odd while a loop is open; each open and each close adds one. Job threads watch it.
+    alignas(64) std::atomic<std::uint32_t> _state{0};
+    alignas(64) std::atomic<int> _sleepers{0};
+    alignas(64) std::atomic<int> _inside{0}; // job threads between checking in and leaving
+};
 
 } // namespace
 
-struct JobAffinity::Impl {
-    tbb::affinity_partitioner partitioner;
-};
-
-JobAffinity::JobAffinity() : _impl(std::make_unique<Impl>()) {}
-JobAffinity::~JobAffinity() = default;
-
 void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
                         FunctionRef<void(std::size_t, std::size_t)> fn) {
-    const tbb::auto_partitioner partitioner;
-    RunBatches(begin, end, minBatch, fn, partitioner);
-}
-
-void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch, JobAffinity& affinity,
-                        FunctionRef<void(std::size_t, std::size_t)> fn) {
-    RunBatches(begin, end, minBatch, fn, affinity._impl->partitioner);
+    if (end <= begin) return;
+    minBatch = std::max<std::size_t>(minBatch, 1);
+    const std::size_t count = end - begin;
+    Pool& pool = Pool::Get();
+    if (count < 2 * minBatch || pool.Limit() < 2 || tInLoop) {
+        fn(begin, end); // one batch: too short to split, one thread allowed, or inside a loop already
+        return;
+    }
+    const std::size_t batches =
+        std::min(count / minBatch, BatchesPerThread * static_cast<std::size_t>(pool.Limit()));
+    pool.Run(begin, end, batches, fn);
 }
 
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
@@ -81,22 +250,23 @@ void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
 }
 
 int JobThreadIndex() {
-    const int index = tbb::this_task_arena::current_thread_index();
-    return index == tbb::task_arena::not_initialized ? 0 : index;
+    return tThreadIndex;
 }
 
 int MaxJobThreads() {
-    return tbb::this_task_arena::max_concurrency();
+    return Pool::Get().HardwareThreads();
 }
 
 struct JobThreadLimit::Impl {
-    explicit Impl(std::size_t threads) : control(tbb::global_control::max_allowed_parallelism, threads) {}
-    tbb::global_control control;
+    int previous;
 };
 
-JobThreadLimit::JobThreadLimit(int maxThreads)
-    : _impl(std::make_unique<Impl>(static_cast<std::size_t>(std::max(1, maxThreads)))) {}
+JobThreadLimit::JobThreadLimit(int maxThreads) : _impl(std::make_unique<Impl>(Impl{Pool::Get().Limit()})) {
+    Pool::Get().SetLimit(maxThreads);
+}
 
-JobThreadLimit::~JobThreadLimit() = default;
+JobThreadLimit::~JobThreadLimit() {
+    Pool::Get().SetLimit(_impl->previous);
+}
 
 } // namespace engine

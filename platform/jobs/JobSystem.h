@@ -1,7 +1,12 @@
 #pragma once
-// The job system: parallel loops over an index range on the worker threads (oneTBB underneath).
-// Callers run on the frame thread (or inside another job); every call returns only when all of its
-// work is done, so no job is ever in flight between calls and callers need no locks around it.
+// The job system: parallel loops over an index range on a pool of job threads (one per hardware
+// thread beside the caller's, started at the first loop). Callers run on the frame thread (or inside
+// another job, where a loop runs on the calling thread); every call returns only when all of its work
+// is done, so no job is ever in flight between calls and callers need no locks around it.
+//
+// Placement is stable: a loop over the same range with the same batch size and thread limit hands
+// each thread the same batches as the last time (threads that finish early then take what is left of
+// the others'), so per-index data written by one run is still in that thread's cache at the next.
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -30,7 +35,7 @@ private:
 };
 
 // Calls fn(i) once for every i in [begin, end), spread over the worker threads in batches of at
-// least minBatch indices (a range shorter than minBatch runs as one batch). The calling thread takes
+// least minBatch indices (a range too short for two batches runs as one). The calling thread takes
 // part. Returns when every call has returned; an exception thrown by fn cancels the remaining batches
 // and is rethrown here. fn must be safe to call from several threads at once.
 void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
@@ -41,31 +46,9 @@ void ParallelFor(std::size_t begin, std::size_t end, std::size_t minBatch,
 void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch,
                         FunctionRef<void(std::size_t batchBegin, std::size_t batchEnd)> fn);
 
-// Remembers which job thread ran which batches of a loop, so that the next run of the same loop
-// over the same range hands each thread the same batches again: per-index data written by one run
-// is then still in that thread's cache at the next (no cache lines moving between cores). Keep one
-// per loop, for as long as the loop runs every frame. Frame thread only; not copyable.
-class JobAffinity {
-public:
-    JobAffinity();
-    ~JobAffinity();
-    JobAffinity(const JobAffinity&) = delete;
-    JobAffinity& operator=(const JobAffinity&) = delete;
-
-private:
-    friend void ParallelForBatches(std::size_t, std::size_t, std::size_t, JobAffinity&,
-                                   FunctionRef<void(std::size_t, std::size_t)>);
-    struct Impl;
-    std::unique_ptr<Impl> _impl;
-};
-
-// ParallelForBatches with the same batches going to the same threads from run to run where they
-// can (a thread that is busy elsewhere has its batches taken by others; the result is the same).
-void ParallelForBatches(std::size_t begin, std::size_t end, std::size_t minBatch, JobAffinity& affinity,
-                        FunctionRef<void(std::size_t batchBegin, std::size_t batchEnd)> fn);
-
-// Index of the calling thread among the job threads, in [0, MaxJobThreads()); stable while a batch
-// runs. Lets a job pick per-thread scratch state prepared before the loop started.
+// Index of the calling thread among the job threads, in [0, MaxJobThreads()): 0 for the thread that
+// started the loop (and any thread not the pool's), fixed for each job thread. Lets a job pick
+// per-thread scratch state prepared before the loop started.
 int JobThreadIndex();
 // Upper bound of JobThreadIndex() + 1 (the machine's hardware threads).
 int MaxJobThreads();

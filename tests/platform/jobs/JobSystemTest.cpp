@@ -27,28 +27,49 @@ TEST(JobSystemTest, EveryIndexRunsExactlyOnceBeforeReturning) {
 }
 
 TEST(JobSystemTest, BatchesHoldAtLeastTheMinimumAndCoverTheRange) {
-    JobAffinity affinity; // its runs replay the first one's placement: each must still cover the range
-    for (const bool withAffinity : {false, true, true})
-        for (std::size_t minBatch : {1u, 7u, 10u, 64u}) {
+    for (const int threads : {2, 3, 15, 64})
+        for (std::size_t minBatch : {1u, 7u, 10u, 64u, 5004u}) {
+            JobThreadLimit limit(threads);
             std::mutex m;
             std::vector<std::pair<std::size_t, std::size_t>> batches;
-            auto record = [&](std::size_t b, std::size_t e) {
+            ParallelForBatches(3, 10010, minBatch, [&](std::size_t b, std::size_t e) {
                 std::lock_guard lock(m);
                 batches.emplace_back(b, e);
-            };
-            if (withAffinity)
-                ParallelForBatches(0, 10007, minBatch, affinity, record);
-            else
-                ParallelForBatches(0, 10007, minBatch, record);
+            });
             std::sort(batches.begin(), batches.end());
-            std::size_t next = 0;
+            std::size_t next = 3;
             for (const auto& [b, e] : batches) {
-                EXPECT_EQ(b, next);
+                EXPECT_EQ(b, next) << threads << " threads, batches of " << minBatch;
                 EXPECT_GE(e - b, minBatch);
                 next = e;
             }
-            EXPECT_EQ(next, 10007u);
+            EXPECT_EQ(next, 10010u);
         }
+}
+
+TEST(JobSystemTest, SameLoopGivesEachThreadTheSameBatches) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread";
+    // Each thread's first batch waits until every thread has taken one, so none can finish early and
+    // take another's first batch: which thread runs those is the pool's own placement, and it must
+    // repeat from run to run. (Later batches go to whichever thread is free.)
+    auto placement = [] {
+        const int threads = std::min(4, MaxJobThreads());
+        JobThreadLimit limit(threads);
+        std::vector<int> owner(static_cast<std::size_t>(threads), -1);
+        std::atomic<int> started{0};
+        ParallelForBatches(0, owner.size() * 4, 1, [&](std::size_t b, std::size_t) {
+            if (b % 4 != 0) return;
+            started.fetch_add(1);
+            while (started.load() < threads)
+                std::this_thread::yield();
+            owner[b / 4] = JobThreadIndex();
+        });
+        return owner;
+    };
+    const std::vector<int> first = placement();
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), first.size()) << "one thread each";
+    for (int run = 0; run < 20; ++run)
+        EXPECT_EQ(placement(), first) << "run " << run;
 }
 
 TEST(JobSystemTest, WorkIsSpreadOverThreadsWithStableIndices) {
@@ -68,6 +89,27 @@ TEST(JobSystemTest, WorkIsSpreadOverThreadsWithStableIndices) {
     EXPECT_GT(indices.size(), 1u);
 }
 
+TEST(JobSystemTest, NestedLoopsAndLoopsFromTwoThreadsFinish) {
+    // A loop started inside a batch runs on that thread; a loop started while another thread's loop
+    // is in flight waits for it. Either way every index runs once.
+    auto nested = [] {
+        std::vector<std::atomic<int>> hits(64 * 64);
+        ParallelFor(0, 64, 1, [&](std::size_t outer) {
+            ParallelFor(0, 64, 1, [&](std::size_t inner) { hits[outer * 64 + inner].fetch_add(1); });
+        });
+        return std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; });
+    };
+    bool other = true;
+    std::thread second([&] {
+        for (int i = 0; i < 50; ++i)
+            other = nested() && other;
+    });
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(nested()) << i;
+    second.join();
+    EXPECT_TRUE(other);
+}
+
 TEST(JobSystemTest, ThreadLimitCapsTheThreadsUsed) {
     JobThreadLimit limit(1);
     std::set<std::thread::id> threads;
@@ -82,6 +124,9 @@ TEST(JobSystemTest, ExceptionReachesTheCaller) {
                                  if (i == 500) throw std::runtime_error("bad index");
                              }),
                  std::runtime_error);
+    std::atomic<int> after{0}; // the pool is whole again
+    ParallelFor(0, 1000, 10, [&](std::size_t) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 1000);
 }
 
 } // namespace
