@@ -2,7 +2,7 @@
 // (registrations, then fans made, flattened, cast and regrouped cone by cone in the one batched ray
 // job, the parallel mesh job, the hand-over to the meshes, removals) plus the cones' late updates,
 // serial (one job thread) against all job threads. Goals: >= 8x faster than serial on 15 threads
-// (BM_EyeSightFrameSpeedUp) and no heap allocation per frame after warm-up.
+// (BM_EyeSightFrameSpeedUp, speed_up) and no heap allocation per frame after warm-up.
 //
 // Counters: allocs_per_frame counts every operator new during one frame after warm-up. The mesh
 // hand-over (3 arrays per cone copied into engine::Mesh, which takes its arrays by value) and the
@@ -116,36 +116,54 @@ void BM_EyeSightFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EyeSightFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// The speed-up of the table: in each iteration 100 frames on one job thread, then 100 on all of them,
-// in the same world; counters give both medians and their ratio.
+// The speed-up of the table, in one world: each iteration plays frames on one job thread, then on
+// all of them. A phase first plays 250 ms of frames untimed: cores that sat idle through the other
+// phase run slowly for the first tens of milliseconds (on this kind of virtual machine the host only
+// raises their clock after some time busy), whatever the program does. The median of the next 200
+// frames is the phase's figure; counters give the medians over the iterations and their ratio.
+// cold_* report the same for the first 100 frames after each switch, the cores still idle-slow.
 void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
     ConeWorld world;
-    auto medianOfFrames = [&](int threads) {
-        engine::JobThreadLimit limit(threads);
-        for (int i = 0; i < 10; ++i)
-            world.Frame();
-        std::vector<double> seconds;
-        for (int i = 0; i < 100; ++i) {
-            const auto begin = std::chrono::steady_clock::now();
-            world.Frame();
-            seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        }
-        std::nth_element(seconds.begin(), seconds.begin() + 50, seconds.end());
-        return seconds[50];
+    using Clock = std::chrono::steady_clock;
+    auto timeFrame = [&] {
+        const auto begin = Clock::now();
+        world.Frame();
+        return std::chrono::duration<double>(Clock::now() - begin).count();
     };
-    std::vector<double> serial, parallel;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    struct Phase {
+        double cold, warm;
+    };
+    auto phase = [&](int threads) {
+        engine::JobThreadLimit limit(threads);
+        std::vector<double> cold;
+        for (int i = 0; i < 100; ++i)
+            cold.push_back(timeFrame());
+        for (const auto until = Clock::now() + std::chrono::milliseconds(250); Clock::now() < until;)
+            world.Frame();
+        std::vector<double> warm;
+        for (int i = 0; i < 200; ++i)
+            warm.push_back(timeFrame());
+        return Phase{median(cold), median(warm)};
+    };
+    std::vector<double> serial, parallel, coldSerial, coldParallel;
     for (auto _ : state) {
-        serial.push_back(medianOfFrames(1));
-        parallel.push_back(medianOfFrames(engine::MaxJobThreads()));
+        const Phase s = phase(1), p = phase(engine::MaxJobThreads());
+        serial.push_back(s.warm);
+        parallel.push_back(p.warm);
+        coldSerial.push_back(s.cold);
+        coldParallel.push_back(p.cold);
     }
-    std::sort(serial.begin(), serial.end());
-    std::sort(parallel.begin(), parallel.end());
-    const double s = serial[serial.size() / 2], p = parallel[parallel.size() / 2];
-    state.counters["serial_ms"] = s * 1e3;
-    state.counters["parallel_ms"] = p * 1e3;
+    const double ms = median(serial), mp = median(parallel), cs = median(coldSerial), cp = median(coldParallel);
+    state.counters["serial_ms"] = ms * 1e3;
+    state.counters["parallel_ms"] = mp * 1e3;
+    state.counters["speed_up"] = ms / mp;
+    state.counters["cold_parallel_ms"] = cp * 1e3;
+    state.counters["cold_speed_up"] = cs / cp;
     state.counters["threads"] = engine::MaxJobThreads();
-    state.counters["speed_up"] = s / p;
 }
 BENCHMARK(BM_EyeSightFrameSpeedUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
