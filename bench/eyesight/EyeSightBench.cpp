@@ -157,7 +157,8 @@ void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
         coldSerial.push_back(s.cold);
         coldParallel.push_back(p.cold);
     }
-    const double ms = median(serial), mp = median(parallel), cs = median(coldSerial), cp = median(coldParallel);
+    const double ms = median(serial), mp = median(parallel), cs = median(coldSerial),
+                 cp = median(coldParallel);
     state.counters["serial_ms"] = ms * 1e3;
     state.counters["parallel_ms"] = mp * 1e3;
     state.counters["speed_up"] = ms / mp;

@@ -100,7 +100,7 @@ private:
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
     std::vector<ConeHandOver> _handOvers;
-    bool _sharedLayoutBuilt = false;      // _job's triangles and uv hold the layout of its countInBatch
+    bool _sharedLayoutBuilt = false; // _job's triangles and uv hold the layout of its countInBatch
     std::vector<int> _rayCounts;
     std::vector<int> _indexBySlot; // cone index by transform id slot (checked against the id), or -1
 };

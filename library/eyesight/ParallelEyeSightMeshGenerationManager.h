@@ -36,7 +36,7 @@ private:
     engine::Handle<EyeSightParallelRaycasterManager> _parallelRaycasterManager;
     engine::Handle<EyeSightArcToRayCastInfo> _eyeSightArcToRayCastInfo;
     ProfilerMarker _marker{"EyeSight"};
-    std::vector<EyeSightArcInfo> _arcs;  // this frame's copy of the registered arcs (storage reused)
+    std::vector<EyeSightArcInfo> _arcs; // this frame's copy of the registered arcs (storage reused)
     bool _reportedMissing = false;
 };
 

@@ -93,8 +93,8 @@ private:
     }
 };
 
-thread_local int tThreadIndex = 0;     // 0 on the frame thread (and any thread not the pool's)
-thread_local bool tInLoop = false;     // running a batch: loops started now run on this thread
+thread_local int tThreadIndex = 0; // 0 on the frame thread (and any thread not the pool's)
+thread_local bool tInLoop = false; // running a batch: loops started now run on this thread
 
 // The frame thread's fork/join pool: the hardware's threads minus one, started at the first loop.
 // Never destroyed (its threads may still be watching for work while the process exits).
