@@ -118,10 +118,10 @@ BENCHMARK(BM_EyeSightFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseR
 
 // The speed-up of the table, in one world: each iteration plays frames on one job thread, then on
 // all of them. A phase first plays 250 ms of frames untimed: cores that sat idle through the other
-// phase run slowly for the first tens of milliseconds (on this kind of virtual machine the host only
-// raises their clock after some time busy), whatever the program does. The median of the next 200
-// frames is the phase's figure; counters give the medians over the iterations and their ratio.
-// cold_* report the same for the first 100 frames after each switch, the cores still idle-slow.
+// phase run slowly for tens of milliseconds after (measured on a virtual machine, where the same
+// frames run fast at once if the job threads were kept busy through the one-thread phase). The
+// median of the next 200 frames is the phase's figure; counters give the medians over the
+// iterations and their ratio. cold_* give the same for the first 100 frames after each switch.
 void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
     ConeWorld world;
     using Clock = std::chrono::steady_clock;

@@ -155,8 +155,10 @@ private:
     void EnsureWorkers() {
         if (_started) return;
         _started = true;
+        // They count loops from before the one about to open, so they join it.
+        const std::uint32_t seen = _state.load(std::memory_order_relaxed);
         for (int i = 1; i < _hardware; ++i)
-            std::thread([this, i] { WorkerMain(i); }).detach();
+            std::thread([this, i, seen] { WorkerMain(i, seen); }).detach();
     }
 
     void WaitUntilAllLeft() const {
@@ -168,11 +170,10 @@ private:
         }
     }
 
-    void WorkerMain(int index) {
+    void WorkerMain(int index, std::uint32_t seen) {
         tThreadIndex = index;
         const std::string name = "job-" + std::to_string(index);
         pthread_setname_np(pthread_self(), name.c_str());
-        std::uint32_t seen = _state.load(std::memory_order_acquire);
         Clock::time_point awakeUntil = Clock::now();
         for (;;) {
             seen = WaitForChange(seen, awakeUntil);
