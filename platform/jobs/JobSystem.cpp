@@ -129,7 +129,7 @@ public:
         loop.error = nullptr;
         SR_HAPPENS_BEFORE(&_loop);
         _state.fetch_add(1, std::memory_order_seq_cst); // odd: open
-        if (_sleepers.load(std::memory_order_seq_cst) > 0) _state.notify_all();
+        WakeIfAsleep(loop.threads);
         tInLoop = true;
         loop.Run(0);
         tInLoop = false;
@@ -148,8 +148,19 @@ private:
 
     void AfterFork() {
         _started = false;
-        _sleepers.store(0, std::memory_order_relaxed);
+        for (Flag& f : _asleep)
+            f.set.store(false, std::memory_order_relaxed);
         _inside.store(0, std::memory_order_relaxed);
+    }
+
+    // Wakes the sleeping job threads if one of the loop's first `threads` is among them. (Those
+    // not needed go back to sleep; a loop that the threads awake can do wakes nobody.)
+    void WakeIfAsleep(int threads) {
+        for (int i = 1; i < threads; ++i)
+            if (_asleep[i].set.load(std::memory_order_seq_cst)) {
+                _state.notify_all();
+                return;
+            }
     }
 
     void EnsureWorkers() {
@@ -176,26 +187,27 @@ private:
         pthread_setname_np(pthread_self(), name.c_str());
         Clock::time_point awakeUntil = Clock::now();
         for (;;) {
-            seen = WaitForChange(seen, awakeUntil);
+            seen = WaitForChange(index, seen, awakeUntil);
             if ((seen & 1u) != 0 && Join(index, seen)) awakeUntil = Clock::now() + SpinTime;
         }
     }
 
     // The next value of the loop counter after `seen`: watched for until `awakeUntil`, then slept on.
-    std::uint32_t WaitForChange(std::uint32_t seen, Clock::time_point awakeUntil) {
+    std::uint32_t WaitForChange(int index, std::uint32_t seen, Clock::time_point awakeUntil) {
         for (int spins = 1;; ++spins) {
             const std::uint32_t state = _state.load(std::memory_order_acquire);
             if (state != seen) return state;
             SR_CPU_RELAX();
             if (spins % 64 == 0 && Clock::now() > awakeUntil) break;
         }
-        _sleepers.fetch_add(1, std::memory_order_seq_cst);
+        std::atomic<bool>& asleep = _asleep[index].set;
+        asleep.store(true, std::memory_order_seq_cst);
         std::uint32_t state = _state.load(std::memory_order_seq_cst);
         while (state == seen) {
             _state.wait(seen, std::memory_order_seq_cst);
             state = _state.load(std::memory_order_seq_cst);
         }
-        _sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        asleep.store(false, std::memory_order_relaxed);
         return state;
     }
 
@@ -221,7 +233,10 @@ private:
     Loop _loop;
     // Odd while a loop is open; each open and each close adds one. Job threads watch it.
     alignas(64) std::atomic<std::uint32_t> _state{0};
-    alignas(64) std::atomic<int> _sleepers{0};
+    struct alignas(64) Flag {
+        std::atomic<bool> set{false};
+    };
+    Flag _asleep[MaxThreads];                // by job thread index: sleeping on _state
     alignas(64) std::atomic<int> _inside{0}; // job threads between checking in and leaving
 };
 
