@@ -22,15 +22,17 @@
 
 // The pool hands work over with its own atomics, which valgrind's thread checkers cannot see. These
 // annotations state the ordering it guarantees (the caller's writes happen before every batch; every
-// batch happens before the call returns), so helgrind checks what runs inside the batches. They cost
-// a few instructions outside valgrind.
+// batch happens before the call returns) and take the pool's atomics out of the check, so helgrind
+// checks what runs inside the batches. They cost a few instructions outside valgrind.
 #if __has_include(<valgrind/helgrind.h>)
 #include <valgrind/helgrind.h>
 #define SR_HAPPENS_BEFORE(x) ANNOTATE_HAPPENS_BEFORE(x)
 #define SR_HAPPENS_AFTER(x) ANNOTATE_HAPPENS_AFTER(x)
+#define SR_ATOMIC_FOR_HELGRIND(x) VALGRIND_HG_DISABLE_CHECKING(&(x), sizeof(x))
 #else
 #define SR_HAPPENS_BEFORE(x) ((void)(x))
 #define SR_HAPPENS_AFTER(x) ((void)(x))
+#define SR_ATOMIC_FOR_HELGRIND(x) ((void)(x))
 #endif
 
 namespace engine {
@@ -142,6 +144,11 @@ public:
 private:
     Pool() : _hardware(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads)) {
         _limit.store(_hardware, std::memory_order_relaxed);
+        SR_ATOMIC_FOR_HELGRIND(_state);
+        SR_ATOMIC_FOR_HELGRIND(_asleep);
+        SR_ATOMIC_FOR_HELGRIND(_inside);
+        SR_ATOMIC_FOR_HELGRIND(_loop.shares);
+        SR_ATOMIC_FOR_HELGRIND(_loop.failed);
         // A forked child has none of the threads: it starts its own at its first loop.
         pthread_atfork(nullptr, nullptr, [] { Get().AfterFork(); });
     }
@@ -214,14 +221,14 @@ private:
     // Takes part in the loop opened as `state` if it is still open and wants this thread.
     bool Join(int index, std::uint32_t state) {
         _inside.fetch_add(1, std::memory_order_seq_cst);
+        SR_HAPPENS_AFTER(&_loop); // (when the loop is still open, its fields are the caller's last writes)
         const bool joined = _state.load(std::memory_order_seq_cst) == state && index < _loop.threads;
         if (joined) {
-            SR_HAPPENS_AFTER(&_loop);
             tInLoop = true;
             _loop.Run(index);
             tInLoop = false;
-            SR_HAPPENS_BEFORE(&_loop.count);
         }
+        SR_HAPPENS_BEFORE(&_loop.count); // all it read of the loop, before the caller sees it leave
         _inside.fetch_sub(1, std::memory_order_seq_cst);
         return joined;
     }
