@@ -32,7 +32,13 @@ private:
         std::memcpy(&lanes, &column, sizeof lanes);
         return lanes;
     }
-    static void Store(const Vec4& lanes, engine::Vector3& out) { std::memcpy(&out, &lanes, sizeof out); }
+    // Lane by lane: a float store lets the compiler keep the callers' array pointers in registers
+    // (a byte copy might alias them) and skips a round trip through the stack.
+    static void Store(const Vec4& lanes, engine::Vector3& out) {
+        out.x = lanes[0];
+        out.y = lanes[1];
+        out.z = lanes[2];
+    }
     Vec4 _c0, _c1, _c2, _c3, _c3Direction;
 };
 

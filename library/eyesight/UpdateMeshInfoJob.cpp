@@ -22,12 +22,14 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
     // so nothing is allocated per cone.
     engine::Vector3* vertices = allVertices.data() + s + 2 * index;
     vertices[0] = engine::Vector3(0);
+    const std::uint8_t* hit = hasHits.data() + s;
+    const engine::Vector3* point = points.data() + s;
+    const engine::Vector3* direction = directions.data() + s;
     for (int d = 0; d < c; ++d) {
-        const auto k = static_cast<std::size_t>(s + d);
-        if (hasHits[k])
-            m.Point(points[k], vertices[d + 1]);
+        if (hit[d])
+            m.Point(point[d], vertices[d + 1]);
         else
-            m.ScaledDirection(directions[k], r, vertices[d + 1]);
+            m.ScaledDirection(direction[d], r, vertices[d + 1]);
     }
     vertices[c + 1] = vertices[1]; // ray 0's end again closes the fan
 }
