@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "library/eyesight/Prefetch.h"
 #include "library/eyesight/StoreIfChanged.h"
 #include "library/eyesight/VertexAndTriangleCalculator.h"
 #include "library/utilities/ListUtility.h"
@@ -66,6 +67,7 @@ void EyeSightMeshGenerator::AddMeshTransform(TransformHandle meshTransform, floa
                                                 transform->Rotation(), meshTransform, radius, angle});
     _eyesightMeshInfos.push_back(EyesightMeshInfo{meshTransform, CreateMesh(), {}, {}, {}});
     _handOvers.emplace_back();
+    _coneMeshes.push_back(ConeMesh{_eyesightMeshInfos.back().mesh});
 }
 
 void EyeSightMeshGenerator::UpdateTransformInfo(TransformHandle meshTransform) {
@@ -87,7 +89,7 @@ std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle mes
 const std::shared_ptr<engine::Mesh>& EyeSightMeshGenerator::MeshOf(TransformHandle meshTransform) const {
     static const std::shared_ptr<engine::Mesh> none;
     const int i = IndexOf(meshTransform);
-    return i < 0 ? none : _eyesightMeshInfos[static_cast<std::size_t>(i)].mesh;
+    return i < 0 ? none : _coneMeshes[static_cast<std::size_t>(i)].mesh;
 }
 
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
@@ -223,15 +225,23 @@ void EyeSightMeshGenerator::BuildCone(std::size_t i) {
 }
 
 void EyeSightMeshGenerator::UpdateMesh() {
-    for (std::size_t i = 0; i < _eyesightMeshInfos.size(); ++i) {
-        const EyesightMeshInfo& info = _eyesightMeshInfos[i];
-        if (!info.mesh) continue;
-        engine::Mesh& mesh = *info.mesh;
+    // The hand-over records were written on the job threads: their lines are asked for a few cones
+    // ahead, for writing (the swap below writes them).
+    constexpr std::size_t Ahead = 6;
+    const std::size_t n = _handOvers.size();
+    for (std::size_t i = 0; i < std::min(Ahead, n); ++i)
+        detail::PrefetchForWrite(&_handOvers[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n) detail::PrefetchForWrite(&_handOvers[i + Ahead]);
+        ConeMesh& cone = _coneMeshes[i];
+        if (!cone.mesh) continue;
+        engine::Mesh& mesh = *cone.mesh;
         ConeHandOver& next = _handOvers[i];
         // Unless its shape changed or someone else changed the mesh since the last hand-over, the
         // mesh holds this cone's triangles and texture coordinates already (and nothing else): only
         // the vertices are new.
-        if (next.shapeChanged || mesh.Version() != next.handedVersion) {
+        if (next.shapeChanged || mesh.Version() != cone.handedVersion) {
+            const EyesightMeshInfo& info = _eyesightMeshInfos[i];
             mesh.Clear();
             mesh.SwapVertices(next.vertices);
             mesh.SetUVs(std::span<const engine::Vector2>(info.uv));
@@ -239,7 +249,7 @@ void EyeSightMeshGenerator::UpdateMesh() {
         } else {
             mesh.SwapVertices(next.vertices);
         }
-        next.handedVersion = mesh.Version();
+        cone.handedVersion = mesh.Version();
     }
 }
 
@@ -259,6 +269,7 @@ void EyeSightMeshGenerator::RemoveMeshTransform(TransformHandle meshTransform) {
     SwapWithLastAndRemove(_eyeSightArcInfos, index);
     SwapWithLastAndRemove(_eyesightMeshInfos, index);
     SwapWithLastAndRemove(_handOvers, index);
+    SwapWithLastAndRemove(_coneMeshes, index);
 }
 
 int EyeSightMeshGenerator::IndexOf(const TransformHandle& meshTransform) const {

@@ -88,8 +88,14 @@ private:
     // What the mesh job leaves for the hand-over of one cone, index-parallel to the registered lists.
     struct ConeHandOver {
         std::vector<engine::Vector3> vertices; // the record's vertices again, swapped into the mesh
-        std::uint64_t handedVersion = 0;       // the mesh's version right after the last hand-over
         bool shapeChanged = true;              // the record's triangles and uv were rewritten
+    };
+    // What only the frame thread reads and writes of one cone, index-parallel too: kept apart from
+    // what the mesh job writes, so the cones' late updates and the hand-over do not wait for cache
+    // lines that a job thread wrote last.
+    struct ConeMesh {
+        std::shared_ptr<engine::Mesh> mesh; // the record's mesh again
+        std::uint64_t handedVersion = 0;    // the mesh's version right after the last hand-over
     };
     void SetIndex(const engine::Handle<engine::Transform>& meshTransform, int index);
 
@@ -100,6 +106,7 @@ private:
     std::vector<AddMeshRequest> _addRequestedTransforms;
     UpdateMeshInfoJob _job;
     std::vector<ConeHandOver> _handOvers;
+    std::vector<ConeMesh> _coneMeshes;
     bool _sharedLayoutBuilt = false; // _job's triangles and uv hold the layout of its countInBatch
     std::vector<int> _rayCounts;
     std::vector<int> _indexBySlot; // cone index by transform id slot (checked against the id), or -1

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "library/eyesight/MatrixOps.h"
+#include "library/eyesight/Prefetch.h"
 
 namespace TazuLabs::EyeSight {
 
@@ -38,17 +39,11 @@ void UpdateMeshInfoJob::PrefetchInputs(int index) const {
     const auto b = static_cast<std::size_t>(index);
     const auto c = static_cast<std::size_t>(countInBatch[b]),
                s = static_cast<std::size_t>(batchStartingIndices[b]);
-    auto lines = [](const void* begin, std::size_t bytes) {
-        constexpr std::size_t Line = 64;
-        const auto* p = static_cast<const char*>(begin);
-        for (std::size_t offset = 0; offset < bytes; offset += Line)
-            __builtin_prefetch(p + offset);
-    };
-    lines(&worldToLocalMatrices[b], sizeof(engine::Matrix4x4));
+    detail::PrefetchLines(&worldToLocalMatrices[b], sizeof(engine::Matrix4x4));
     if (c == 0) return;
-    lines(hasHits.data() + s, c);
-    lines(points.data() + s, c * sizeof(engine::Vector3));
-    lines(directions.data() + s, c * sizeof(engine::Vector3));
+    detail::PrefetchLines(hasHits.data() + s, c);
+    detail::PrefetchLines(points.data() + s, c * sizeof(engine::Vector3));
+    detail::PrefetchLines(directions.data() + s, c * sizeof(engine::Vector3));
 }
 
 void UpdateMeshInfoJob::BuildTriangles(int index) {
