@@ -114,11 +114,10 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
         engine::ParallelForBatches(0, batches, 1, [&](std::size_t first, std::size_t last) {
             const std::size_t end = std::min(n, last * ConesPerJobBatch);
-            for (std::size_t b = first * ConesPerJobBatch; b < end; ++b) {
-                // The inputs were written on other threads: their loads start four cones ahead.
-                if (b + 4 < end) _job.PrefetchInputs(static_cast<int>(b + 4));
+            // (The inputs were written on other threads, but the processor's own prefetch follows
+            // these streams better than hints: with them the job ran about 5 % slower.)
+            for (std::size_t b = first * ConesPerJobBatch; b < end; ++b)
                 BuildCone(b);
-            }
         });
         _sharedLayoutBuilt = true;
         UpdateMesh();

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "library/eyesight/MatrixOps.h"
-#include "library/eyesight/Prefetch.h"
 
 namespace TazuLabs::EyeSight {
 
@@ -26,6 +25,8 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
     const std::uint8_t* hit = hasHits.data() + s;
     const engine::Vector3* point = points.data() + s;
     const engine::Vector3* direction = directions.data() + s;
+    // A branch, not a select: hits and misses come in runs along a fan, so it is rarely mispredicted,
+    // and a select paid for both products and loads (a 64-cone batch ran about 25 % slower).
     for (int d = 0; d < c; ++d) {
         if (hit[d])
             m.Point(point[d], vertices[d + 1]);
@@ -33,17 +34,6 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
             m.ScaledDirection(direction[d], r, vertices[d + 1]);
     }
     vertices[c + 1] = vertices[1]; // ray 0's end again closes the fan
-}
-
-void UpdateMeshInfoJob::PrefetchInputs(int index) const {
-    const auto b = static_cast<std::size_t>(index);
-    const auto c = static_cast<std::size_t>(countInBatch[b]),
-               s = static_cast<std::size_t>(batchStartingIndices[b]);
-    detail::PrefetchLines(&worldToLocalMatrices[b], sizeof(engine::Matrix4x4));
-    if (c == 0) return;
-    detail::PrefetchLines(hasHits.data() + s, c);
-    detail::PrefetchLines(points.data() + s, c * sizeof(engine::Vector3));
-    detail::PrefetchLines(directions.data() + s, c * sizeof(engine::Vector3));
 }
 
 void UpdateMeshInfoJob::BuildTriangles(int index) {
