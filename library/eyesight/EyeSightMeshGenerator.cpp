@@ -114,10 +114,13 @@ void EyeSightMeshGenerator::BuildMeshes(bool prepared) {
         const std::size_t batches = (n + ConesPerJobBatch - 1) / ConesPerJobBatch;
         engine::ParallelForBatches(0, batches, 1, [&](std::size_t first, std::size_t last) {
             const std::size_t end = std::min(n, last * ConesPerJobBatch);
-            // (The inputs were written on other threads, but the processor's own prefetch follows
-            // these streams better than hints: with them the job ran about 5 % slower.)
-            for (std::size_t b = first * ConesPerJobBatch; b < end; ++b)
+            for (std::size_t b = first * ConesPerJobBatch; b < end; ++b) {
+                // The inputs were written on other threads: their loads start four cones ahead. (On
+                // one thread, where they were written by this one, the hints cost about 5 % of the
+                // job instead; the batches of a frame on all threads are what the frame waits for.)
+                if (b + 4 < end) _job.PrefetchInputs(static_cast<int>(b + 4));
                 BuildCone(b);
+            }
         });
         _sharedLayoutBuilt = true;
         UpdateMesh();

@@ -1,9 +1,18 @@
 #pragma once
-// A cache hint for the cone loops that write records a job thread wrote last: the line is asked
-// for a few records ahead, so that the wait for it overlaps the work on the previous ones. A hint
-// only: it changes no value and is safe on any address. Any thread.
+// Cache hints for the cone loops, whose data a job thread often wrote last: the loads start a few
+// cones ahead so that the wait for one line overlaps the work on the previous cones. Hints only:
+// they change no value and are safe on any address. Any thread.
+#include <cstddef>
 
 namespace TazuLabs::EyeSight::detail {
+
+// Every cache line of [begin, begin + bytes), for reading.
+inline void PrefetchLines(const void* begin, std::size_t bytes) {
+    constexpr std::size_t Line = 64;
+    const auto* p = static_cast<const char*>(begin);
+    for (std::size_t offset = 0; offset < bytes; offset += Line)
+        __builtin_prefetch(p + offset);
+}
 
 // The line of `p`, for writing: it arrives owned, so the store that follows does not first ask the
 // other cores to drop their copies. Written out as the instruction: the compiler emits a read hint

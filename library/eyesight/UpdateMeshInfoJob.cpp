@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "library/eyesight/MatrixOps.h"
+#include "library/eyesight/Prefetch.h"
 
 namespace TazuLabs::EyeSight {
 
@@ -34,6 +35,17 @@ void UpdateMeshInfoJob::BuildVertices(int index) {
             m.ScaledDirection(direction[d], r, vertices[d + 1]);
     }
     vertices[c + 1] = vertices[1]; // ray 0's end again closes the fan
+}
+
+void UpdateMeshInfoJob::PrefetchInputs(int index) const {
+    const auto b = static_cast<std::size_t>(index);
+    const auto c = static_cast<std::size_t>(countInBatch[b]),
+               s = static_cast<std::size_t>(batchStartingIndices[b]);
+    detail::PrefetchLines(&worldToLocalMatrices[b], sizeof(engine::Matrix4x4));
+    if (c == 0) return;
+    detail::PrefetchLines(hasHits.data() + s, c);
+    detail::PrefetchLines(points.data() + s, c * sizeof(engine::Vector3));
+    detail::PrefetchLines(directions.data() + s, c * sizeof(engine::Vector3));
 }
 
 void UpdateMeshInfoJob::BuildTriangles(int index) {

@@ -37,6 +37,9 @@ struct UpdateMeshInfoJob {
     // a caller whose layout has not changed since the last full Execute may build the vertices alone.
     void BuildVertices(int index);
     void BuildTriangles(int index);
+    // Asks the processor to start loading cone `index`'s inputs (a hint; changes nothing): they were
+    // written by the ray job on other threads, and a batch builds its cones one after the other.
+    void PrefetchInputs(int index) const;
     // Releases the three output arrays (their memory too).
     void Dispose();
 };
