@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -52,12 +53,41 @@ constexpr auto SpinTime = std::chrono::microseconds(150);
 constexpr std::size_t BatchesPerThread = 16;
 
 constexpr int MaxThreads = 256;
+static_assert(BatchesPerThread * MaxThreads < (std::size_t{1} << 32),
+              "a share packs two batch numbers in one word");
 
-// One thread's part of a loop: batches [next, end). The owner takes them from the front; so do
-// threads that finished their own part.
-struct alignas(64) Share {
-    std::atomic<std::size_t> next{0};
-    std::size_t end = 0;
+// One thread's part of a loop: batches [next, end), both in one word so that a taker sees them
+// together. The owner takes from the front; threads that finished their own part take from the
+// back, so that the owner keeps the batches it ran last time as long as it keeps up (their data is
+// still in its cache), and a thread that fell behind loses the ones it would have reached last.
+class alignas(64) Share {
+public:
+    void Reset(std::size_t next, std::size_t end) {
+        _range.store(Pack(next, end), std::memory_order_relaxed);
+    }
+    bool TakeFront(std::size_t& batch) {
+        return Take(batch, [](std::uint64_t n, std::uint64_t e) { return std::pair{n, Pack(n + 1, e)}; });
+    }
+    bool TakeBack(std::size_t& batch) {
+        return Take(batch, [](std::uint64_t n, std::uint64_t e) { return std::pair{e - 1, Pack(n, e - 1)}; });
+    }
+
+private:
+    static std::uint64_t Pack(std::uint64_t next, std::uint64_t end) { return next | end << 32; }
+    // `step(next, end)` gives the batch taken and the range left.
+    template <class Step> bool Take(std::size_t& batch, Step step) {
+        std::uint64_t range = _range.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::uint64_t next = range & 0xffffffffu, end = range >> 32;
+            if (next >= end) return false;
+            const auto [taken, left] = step(next, end);
+            if (_range.compare_exchange_weak(range, left, std::memory_order_relaxed)) {
+                batch = static_cast<std::size_t>(taken);
+                return true;
+            }
+        }
+    }
+    std::atomic<std::uint64_t> _range{0};
 };
 
 // The loop in flight. The caller writes it before opening the loop and waits, before it returns, for
@@ -72,25 +102,24 @@ struct Loop {
     std::mutex errorMutex;
 
     // Thread `thread`'s own part first (the same batches as in the last run of a loop of this shape),
-    // then whatever is left of the others', nearest first.
+    // then whatever is left of the others' (from their backs), nearest first.
     void Run(int thread) {
-        for (int k = 0; k < threads && !failed.load(std::memory_order_relaxed); ++k)
-            RunShare(shares[(thread + k) % threads]);
+        std::size_t b = 0;
+        while (!failed.load(std::memory_order_relaxed) && shares[thread].TakeFront(b))
+            RunBatch(b);
+        for (int k = 1; k < threads; ++k)
+            while (!failed.load(std::memory_order_relaxed) && shares[(thread + k) % threads].TakeBack(b))
+                RunBatch(b);
     }
 
 private:
-    void RunShare(Share& share) {
-        while (share.next.load(std::memory_order_relaxed) < share.end) {
-            const std::size_t b = share.next.fetch_add(1, std::memory_order_relaxed);
-            if (b >= share.end || failed.load(std::memory_order_relaxed)) return;
-            try {
-                (*fn)(begin + b * count / batches, begin + (b + 1) * count / batches);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-                failed.store(true, std::memory_order_relaxed);
-                return;
-            }
+    void RunBatch(std::size_t b) {
+        try {
+            (*fn)(begin + b * count / batches, begin + (b + 1) * count / batches);
+        } catch (...) {
+            std::lock_guard lock(errorMutex);
+            if (!error) error = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
         }
     }
 };
@@ -124,8 +153,7 @@ public:
         loop.batches = batches;
         loop.threads = static_cast<int>(std::min(static_cast<std::size_t>(Limit()), batches));
         for (std::size_t t = 0, n = static_cast<std::size_t>(loop.threads); t < n; ++t) {
-            loop.shares[t].next.store(batches * t / n, std::memory_order_relaxed);
-            loop.shares[t].end = batches * (t + 1) / n;
+            loop.shares[t].Reset(batches * t / n, batches * (t + 1) / n);
         }
         loop.failed.store(false, std::memory_order_relaxed);
         loop.error = nullptr;
