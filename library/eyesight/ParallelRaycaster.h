@@ -30,10 +30,12 @@ public:
     static void FillResults(std::span<const engine::RaycastHit> hits, std::vector<RayCastResult>& results);
 
     // ---- Raycast in two steps, for the frame driver's fused ray job ----
-    // Frame thread: sizes the buffers for `count` rays and prepares the scene's batched query.
+    // Frame thread: sizes the results for `count` rays and prepares the scene's batched query.
     void PrepareRaycast(std::size_t count);
     // Job threads, disjoint ranges at once (after PrepareRaycast, before anything else changes the
     // physics world): casts rays [begin, begin + size) and leaves their results in RayCastResults().
+    // Each calling thread keeps scratch for 2,048 commands and hits (about 160 KB), allocated at its
+    // first call and reused until it ends.
     void CastRange(std::span<const RayCastInfo> rayCastInfos, std::size_t begin);
 
 private:
