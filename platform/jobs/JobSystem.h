@@ -5,8 +5,9 @@
 // is done, so no job is ever in flight between calls and callers need no locks around it.
 //
 // Placement is stable: a loop over the same range with the same batch size and thread limit hands
-// each thread the same batches as the last time (threads that finish early then take what is left of
-// the others'), so per-index data written by one run is still in that thread's cache at the next.
+// each thread the same batches as the last time, so per-index data written by one run is still in
+// that thread's cache at the next. Threads that finish early then take what is left of the others'
+// parts from their ends, so a thread loses only the batches it would have reached last.
 #include <cstddef>
 #include <memory>
 #include <type_traits>
