@@ -75,11 +75,19 @@ void EyeSightMeshGenerator::UpdateTransformInfo(TransformHandle meshTransform) {
 }
 
 void EyeSightMeshGenerator::UpdateTransformInfo(const engine::Transform& meshTransform) {
+    RefreshCone(meshTransform);
+}
+
+const std::shared_ptr<engine::Mesh>&
+EyeSightMeshGenerator::RefreshCone(const engine::Transform& meshTransform) {
+    static const std::shared_ptr<engine::Mesh> none;
     const int i = IndexOf(meshTransform.Id());
-    if (i < 0) return;
-    EyeSightArcInfo& arc = _eyeSightArcInfos[static_cast<std::size_t>(i)];
+    if (i < 0) return none;
+    const auto index = static_cast<std::size_t>(i);
+    EyeSightArcInfo& arc = _eyeSightArcInfos[index];
     arc.origin = meshTransform.Position();
     arc.rotation = meshTransform.Rotation();
+    return _coneMeshes[index].mesh;
 }
 
 std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle meshTransform) const {

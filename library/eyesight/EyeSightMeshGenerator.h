@@ -39,8 +39,10 @@ public:
     void AddMeshTransform(engine::Handle<engine::Transform> meshTransform, float radius, float angle);
     // Refreshes a registered cone's apex and rotation from its transform (radius and angle stay).
     void UpdateTransformInfo(engine::Handle<engine::Transform> meshTransform);
-    // The same for a live transform (each cone's late update: no handle to resolve).
+    // The same for a live transform (no handle to resolve).
     void UpdateTransformInfo(const engine::Transform& meshTransform);
+    // A cone's late update in one look-up: UpdateTransformInfo(meshTransform), and MeshOf it.
+    const std::shared_ptr<engine::Mesh>& RefreshCone(const engine::Transform& meshTransform);
     // The registered cone's mesh, or null when not registered.
     std::shared_ptr<engine::Mesh> GetMesh(engine::Handle<engine::Transform> meshTransform) const;
     // The same without a copy of the pointer (a null one when not registered); valid until the next

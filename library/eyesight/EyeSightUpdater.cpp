@@ -35,8 +35,8 @@ void EyeSightUpdater::LateUpdate() {
     if (!_isInitialized || _isDestroyed) return;
     EyeSightMeshGenerator* generator = _eyeSightMeshGenerator.Get();
     if (!generator) return;
-    HandOverMesh(*generator);
-    generator->UpdateTransformInfo(transform());
+    // The mesh (absent when not registered) and the apex for the next frame's rays, in one look-up.
+    GiveMesh(generator->RefreshCone(transform()));
 }
 
 void EyeSightUpdater::OnDisable() {
@@ -59,10 +59,12 @@ void EyeSightUpdater::RequestRemove() {
 }
 
 void EyeSightUpdater::HandOverMesh(const EyeSightMeshGenerator& generator) {
+    GiveMesh(generator.MeshOf(engine::Handle(transform())));
+}
+
+void EyeSightUpdater::GiveMesh(const std::shared_ptr<engine::Mesh>& mesh) {
     engine::MeshFilter* filter = _meshFilter.Get();
-    if (!filter) return;
-    const std::shared_ptr<engine::Mesh>& mesh = generator.MeshOf(engine::Handle(transform()));
-    if (filter->GetMesh() != mesh) filter->SetMesh(mesh); // every frame: skip the pointer copies
+    if (filter && filter->GetMesh() != mesh) filter->SetMesh(mesh); // every frame: skip the pointer copies
 }
 
 void EyeSightUpdater::VisitFields(engine::FieldVisitor& v) {

@@ -3,11 +3,14 @@
 // and opening angle with the scene's EyeSightMeshGenerator while enabled, hands the generated mesh to
 // its mesh filter from 0.1 s after its first frame on, and late in every frame refreshes the cone's
 // apex for the next frame's rays. Frame thread only.
+#include <memory>
+
 #include "platform/scene/Component.h"
 
 namespace engine {
+class Mesh;
 class MeshFilter;
-}
+} // namespace engine
 
 namespace TazuLabs::EyeSight {
 
@@ -37,6 +40,7 @@ private:
     void RequestAdd();
     void RequestRemove();
     void HandOverMesh(const EyeSightMeshGenerator& generator);
+    void GiveMesh(const std::shared_ptr<engine::Mesh>& mesh);
 
     float _radius = 5;
     float _angle = 45;
