@@ -18,6 +18,8 @@ namespace {
 
 using TransformHandle = engine::Handle<engine::Transform>;
 
+const std::shared_ptr<engine::Mesh> NoMesh; // what an unregistered transform's mesh reads as
+
 std::int32_t HashCodeOf(const TransformHandle& transform) {
     const engine::ObjectId id = transform.Id();
     return static_cast<std::int32_t>(id.index * 2654435761u ^ id.generation);
@@ -80,9 +82,8 @@ void EyeSightMeshGenerator::UpdateTransformInfo(const engine::Transform& meshTra
 
 const std::shared_ptr<engine::Mesh>&
 EyeSightMeshGenerator::RefreshCone(const engine::Transform& meshTransform) {
-    static const std::shared_ptr<engine::Mesh> none;
     const int i = IndexOf(meshTransform.Id());
-    if (i < 0) return none;
+    if (i < 0) return NoMesh;
     const auto index = static_cast<std::size_t>(i);
     EyeSightArcInfo& arc = _eyeSightArcInfos[index];
     arc.origin = meshTransform.Position();
@@ -95,9 +96,8 @@ std::shared_ptr<engine::Mesh> EyeSightMeshGenerator::GetMesh(TransformHandle mes
 }
 
 const std::shared_ptr<engine::Mesh>& EyeSightMeshGenerator::MeshOf(TransformHandle meshTransform) const {
-    static const std::shared_ptr<engine::Mesh> none;
     const int i = IndexOf(meshTransform);
-    return i < 0 ? none : _coneMeshes[static_cast<std::size_t>(i)].mesh;
+    return i < 0 ? NoMesh : _coneMeshes[static_cast<std::size_t>(i)].mesh;
 }
 
 void EyeSightMeshGenerator::UpdateMeshes(std::span<const EyesightRayCastInfo> eyesightRayCastInfos,
