@@ -6,11 +6,7 @@ namespace engine {
 
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 0;
-    bool destroying = false; // here rather than read through `object`: a resolve touches one slot
-};
+using Slot = detail::ObjectSlot;
 
 // Process-wide table of live scene objects; index 0 is never used so a zero id means null.
 struct Registry {
@@ -25,6 +21,7 @@ struct Registry {
         } else {
             index = static_cast<std::uint32_t>(slots.size());
             slots.push_back({});
+            detail::gObjectSlots = {slots.data(), slots.size()};
         }
         Slot& s = slots[index];
         s.object = o;
@@ -41,9 +38,10 @@ struct Registry {
     }
 };
 
+// Never destroyed: handles read through gObjectSlots may still be resolved while statics go away.
 Registry& Table() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry; // NOLINT: leaked on purpose, see above
+    return *registry;
 }
 
 } // namespace
@@ -64,14 +62,5 @@ void Object::Retire() {
     Table().Remove(_id);
     _id = {};
 }
-
-namespace detail {
-Object* ResolveObject(ObjectId id) {
-    const auto& slots = Table().slots;
-    if (id.index == 0 || id.index >= slots.size()) return nullptr;
-    const Slot& s = slots[id.index];
-    return s.generation == id.generation && !s.destroying ? s.object : nullptr;
-}
-} // namespace detail
 
 } // namespace engine

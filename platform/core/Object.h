@@ -7,6 +7,7 @@
 // target really goes, even if the slot is reused. Reading a handle is O(1) (one table slot).
 // Never keep a raw pointer to a scene object across frames; keep a Handle.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -48,8 +49,27 @@ private:
 };
 
 namespace detail {
-Object* ResolveObject(ObjectId id); // null when absent: never existed, destroyed or being destroyed
+struct ObjectSlot {
+    Object* object = nullptr;
+    std::uint32_t generation = 0;
+    bool destroying = false; // here rather than read through `object`: a resolve touches one slot
+};
+// The table's slots as the registry last left them (it updates this view whenever they move or
+// grow), so that reading a handle is a few instructions in place, without a call.
+struct ObjectSlots {
+    const ObjectSlot* slots = nullptr;
+    std::size_t count = 0;
+};
+inline ObjectSlots gObjectSlots; // constant-initialised: empty until the first object registers
+
+// Null when absent: never existed, destroyed or being destroyed.
+inline Object* ResolveObject(ObjectId id) {
+    const ObjectSlots table = gObjectSlots;
+    if (id.index == 0 || id.index >= table.count) return nullptr;
+    const ObjectSlot& s = table.slots[id.index];
+    return s.generation == id.generation && !s.destroying ? s.object : nullptr;
 }
+} // namespace detail
 
 // Generational reference to a scene object of type T (or a type derived from it).
 template <class T> class Handle {

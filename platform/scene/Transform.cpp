@@ -28,8 +28,7 @@ void Transform::Invalidate() {
 }
 
 // Composes exactly as reading up the chain at every call did, so cached values are bit-identical.
-void Transform::Refresh() const {
-    if (!_stale) return;
+void Transform::RefreshWorld() const {
     const Matrix4x4 local = TRS(_localPosition, _localRotation, _localScale);
     if (_parent) {
         _parent->Refresh();
@@ -70,18 +69,8 @@ Matrix4x4 Transform::WorldToLocalMatrix() const {
     return CachedWorldToLocal();
 }
 
-Vector3 Transform::Position() const {
-    Refresh();
-    return _worldPosition;
-}
-
 void Transform::SetPosition(const Vector3& p) {
     SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
-
-Quaternion Transform::Rotation() const {
-    Refresh();
-    return _worldRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {

@@ -32,9 +32,15 @@ public:
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
 
     // ---- world state ----
-    Vector3 Position() const;
+    Vector3 Position() const {
+        Refresh();
+        return _worldPosition;
+    }
     void SetPosition(const Vector3& p);
-    Quaternion Rotation() const;
+    Quaternion Rotation() const {
+        Refresh();
+        return _worldRotation;
+    }
     void SetRotation(const Quaternion& q);
     Vector3 EulerAnglesWorld() const { return EulerAngles(Rotation()); }
     void SetEulerAngles(const Vector3& degrees) { SetRotation(Euler(degrees)); }
@@ -100,7 +106,11 @@ private:
         Invalidate();
     }
     void Invalidate();
-    void Refresh() const;
+    // The world values of a transform read every frame are rarely stale: the check is inline.
+    void Refresh() const {
+        if (_stale) RefreshWorld();
+    }
+    void RefreshWorld() const;
     const Matrix4x4& CachedLocalToWorld() const {
         Refresh();
         return _localToWorld;
