@@ -3,6 +3,7 @@
 // job, the parallel mesh job, the hand-over to the meshes, removals) plus the cones' late updates,
 // serial (one job thread) against all job threads. Goals: >= 8x faster than serial on 15 threads
 // (BM_EyeSightFrameSpeedUp, speed_up) and no heap allocation per frame after warm-up.
+// BM_MachineCapacity gives, beside it, how much the machine's threads together offer at that time.
 //
 // Counters: allocs_per_frame counts every operator new during one frame after warm-up. The mesh
 // hand-over (3 arrays per cone copied into engine::Mesh, which takes its arrays by value) and the
@@ -11,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "CountingAllocator.h"
@@ -97,6 +100,11 @@ struct ConeWorld {
     }
 };
 
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 int Threads(const benchmark::State& state) {
     return state.range(0) == 0 ? engine::MaxJobThreads() : static_cast<int>(state.range(0));
 }
@@ -130,10 +138,6 @@ void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
         world.Frame();
         return std::chrono::duration<double>(Clock::now() - begin).count();
     };
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     struct Phase {
         double cold, warm;
     };
@@ -147,7 +151,7 @@ void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
         std::vector<double> warm;
         for (int i = 0; i < 200; ++i)
             warm.push_back(timeFrame());
-        return Phase{median(cold), median(warm)};
+        return Phase{Median(cold), Median(warm)};
     };
     std::vector<double> serial, parallel, coldSerial, coldParallel;
     for (auto _ : state) {
@@ -157,8 +161,8 @@ void BM_EyeSightFrameSpeedUp(benchmark::State& state) {
         coldSerial.push_back(s.cold);
         coldParallel.push_back(p.cold);
     }
-    const double ms = median(serial), mp = median(parallel), cs = median(coldSerial),
-                 cp = median(coldParallel);
+    const double ms = Median(serial), mp = Median(parallel), cs = Median(coldSerial),
+                 cp = Median(coldParallel);
     state.counters["serial_ms"] = ms * 1e3;
     state.counters["parallel_ms"] = mp * 1e3;
     state.counters["speed_up"] = ms / mp;
@@ -219,5 +223,61 @@ void BM_ConeMeshesOnly(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(perFrame);
 }
 BENCHMARK(BM_ConeMeshesOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the machine gives on all its hardware threads at once for cache-bound work like a cone's, to
+// read beside the speed-up line: each thread streams over its own 64 KB (read, multiply-add, write)
+// for 100 ms. capacity is the sum of their rates over the rate of one thread alone (as many as there
+// are threads on a machine whose cores share nothing); slowest and fastest are single threads' rates
+// on the same scale. A frame of such work gains at most about that much from threads in that window. Plain
+// threads rather than the job pool: this measures the machine. Counters are medians over the iterations.
+std::vector<double> StreamingRates(int threads) {
+    std::vector<double> passes(static_cast<std::size_t>(threads));
+    std::atomic<int> ready{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            std::vector<float> buffer(16 * 1024, 1.0f);
+            ready.fetch_add(1);
+            while (ready.load() < threads) {
+            }
+            long long count = 0;
+            for (; !stop.load(std::memory_order_relaxed); ++count) {
+                for (std::size_t i = 0; i + 3 < buffer.size(); i += 4) {
+                    buffer[i] = buffer[i] * 1.0001f + buffer[i + 1];
+                    buffer[i + 2] += buffer[i + 3] * 0.5f;
+                }
+                benchmark::DoNotOptimize(buffer.data());
+            }
+            passes[static_cast<std::size_t>(t)] = static_cast<double>(count);
+        });
+    while (ready.load() < threads) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    return passes;
+}
+
+void BM_MachineCapacity(benchmark::State& state) {
+    const int threads = engine::MaxJobThreads();
+    std::vector<double> capacity, slowest, fastest;
+    for (auto _ : state) {
+        const double alone = StreamingRates(1)[0];
+        const std::vector<double> all = StreamingRates(threads);
+        double sum = 0;
+        for (double passes : all)
+            sum += passes;
+        capacity.push_back(sum / alone);
+        slowest.push_back(*std::ranges::min_element(all) / alone);
+        fastest.push_back(*std::ranges::max_element(all) / alone);
+    }
+    state.counters["capacity"] = Median(capacity);
+    state.counters["slowest"] = Median(slowest);
+    state.counters["fastest"] = Median(fastest);
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_MachineCapacity)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
